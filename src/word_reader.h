@@ -1,0 +1,27 @@
+// Reads the first white-space-delimited word of a stream.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <string>
+
+enum class ReadStatus {
+    ok,       // a word was read, or the input held none (the word is then empty)
+    too_long, // the word has more than max_length bytes; the word holds the first max_length
+    failed,   // the stream reported an error; errno tells why where the system set it
+};
+
+// Reads the first word of `in` into `word`, replacing what it held.
+//
+// White space is the C locale's six bytes: space and 0x09 to 0x0D. Leading white space is
+// skipped; the word is every byte from there up to the next white-space byte or the end of
+// input. Every other byte value, NUL and 0x80 to 0xFF included, belongs to the word.
+//
+// Reading stops as soon as the word has ended: the stream is asked only for bytes it already
+// holds or can deliver in one read, so a word followed by a line end on a terminal or pipe that
+// stays open is returned without waiting for the end of input. Bytes after the word may have been
+// taken from the stream and are not used.
+//
+// `max_length` is the longest word accepted; on a longer word reading stops and `too_long` is
+// returned. Throws std::bad_alloc (or std::length_error) when the word does not fit in memory.
+ReadStatus read_word(std::istream& in, std::string& word, std::size_t max_length);
