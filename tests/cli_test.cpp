@@ -1,0 +1,141 @@
+// The bwt executable, run as a filter: its output, status and messages for the inputs and
+// failures a user meets. $BWT_COMMAND and $BWT_TARGET point the same cases at another build of
+// the program (see support/child_process.h).
+
+#include "cyclic_bwt.h"
+#include "support/case_name.h"
+#include "support/bwt_program.h"
+#include "support/reference_bwt.h"
+#include "support/words.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Filtering {
+    const char* name;
+    std::string input;
+    std::string output; // without the line end
+    std::vector<std::string> args = {};
+};
+
+void PrintTo(const Filtering& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
+
+class Filters : public testing::TestWithParam<Filtering> {};
+
+TEST_P(Filters, WritesTransformAsOneLine)
+{
+    const ChildResult result = run_bwt(GetParam().input, {}, GetParam().args);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, GetParam().output + line_end()) << printable(GetParam().input);
+    EXPECT_EQ(result.err, "");
+}
+
+std::string bytes_256()
+{
+    std::string word;
+    for (int i = 0; i < 256; ++i) {
+        word += static_cast<char>(' ' + 1 + (i * 37) % 94);
+    }
+    return word;
+}
+
+// A byte that is not white space, inside a word; 0x1A is not among them, since a Windows
+// text-mode stream reads it as the end of input.
+Filtering inside_word(const char* name, char byte)
+{
+    const std::string word = std::string("ab") + byte + "c";
+    return {name, word + "\n", reference_bwt(word)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Filters,
+    testing::Values(
+        Filtering{"empty_input", "", ""}, Filtering{"white_space_only", " \t\n\v\f\r ", ""},
+        Filtering{"one_byte", "x\n", "x"}, Filtering{"banana", "banana\n", "nnbaaa"},
+        Filtering{"abracadabra", "abracadabra\n", "rdarcaaaabb"},
+        Filtering{"mississippi", "mississippi\n", "pssmipissii"},
+        Filtering{"one_repeated_byte", "aaaa\n", "aaaa"}, Filtering{"periodic", "abab\n", "bbaa"},
+        Filtering{"first_word_only", "  hello world\n", "hoell"},
+        Filtering{"no_line_end_after_word", "banana", "nnbaaa"},
+        Filtering{"capitals_first", "Ba\n", "aB"},
+        Filtering{"high_bytes_last", "ab\xE9\n", "\xE9" "ab"},
+        Filtering{"ends_at_space", " banana xyz", "nnbaaa"},
+        Filtering{"ends_at_tab", "\tbanana\txyz", "nnbaaa"},
+        Filtering{"ends_at_line_feed", "\nbanana\nxyz", "nnbaaa"},
+        Filtering{"ends_at_vertical_tab", "\vbanana\vxyz", "nnbaaa"},
+        Filtering{"ends_at_form_feed", "\fbanana\fxyz", "nnbaaa"},
+        Filtering{"ends_at_carriage_return", "\rbanana\rxyz", "nnbaaa"},
+        Filtering{"crlf_line_end", "banana\r\n", "nnbaaa"},
+        inside_word("nul_in_word", '\x00'), inside_word("byte_1c_in_word", '\x1C'),
+        inside_word("byte_1d_in_word", '\x1D'), inside_word("byte_1e_in_word", '\x1E'),
+        inside_word("byte_1f_in_word", '\x1F'), inside_word("byte_7f_in_word", '\x7F'),
+        inside_word("byte_85_in_word", '\x85'), inside_word("byte_a0_in_word", '\xA0'),
+        inside_word("byte_ff_in_word", '\xFF'), inside_word("backspace_in_word", '\x08'),
+        Filtering{"word_of_256_bytes", bytes_256() + "\n", reference_bwt(bytes_256())},
+        Filtering{"word_of_257_bytes", bytes_256() + "~\n", reference_bwt(bytes_256() + "~")},
+        Filtering{"arguments_ignored", "banana\n", "nnbaaa", {"-x", "--help", "no-such-file"}}),
+    CaseName());
+
+// Ctrl-Z inside a word: part of the word on Linux, the end of input in Windows text mode.
+TEST(Cli, CtrlZ)
+{
+    const ChildResult result = run_bwt("ab\x1A" "c\n");
+    EXPECT_EQ(result.exit_status, 0);
+    if (testing_windows_program()) {
+        EXPECT_EQ(result.out, "ba" + line_end());
+    } else {
+        EXPECT_EQ(result.out, reference_bwt("ab\x1A" "c") + line_end());
+    }
+}
+
+// Typed at a terminal: the line is answered while the input stays open.
+TEST(Cli, AnswersBeforeEndOfInput)
+{
+    ChildSetup setup;
+    setup.command = bwt_command();
+    Child child(setup);
+    ASSERT_TRUE(child.write_input("banana\n", hang_guard));
+    const std::string expected = "nnbaaa" + line_end();
+    EXPECT_EQ(child.read_output(expected.size(), hang_guard), expected);
+    const ChildResult result = child.finish(hang_guard);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 0);
+}
+
+// For words of 1 to 300 bytes the table route and the in-place route must agree; the
+// executable takes the table route up to 256 bytes.
+TEST(Cli, TableRouteMatchesInPlaceTransform)
+{
+    std::vector<char> word_bytes;
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool white = byte == ' ' || (byte >= '\t' && byte <= '\r');
+        if (!white && byte != 0x1A) {
+            word_bytes.push_back(static_cast<char>(byte));
+        }
+    }
+    std::mt19937 rng(7);
+    for (std::size_t length = 1; length <= 300; ++length) {
+        for (const std::size_t alphabet : {std::size_t{2}, std::size_t{5}, word_bytes.size()}) {
+            std::string word = random_word(rng, length, static_cast<unsigned>(alphabet));
+            for (char& c : word) {
+                c = word_bytes[static_cast<unsigned char>(c)];
+            }
+            std::string expected = word;
+            cyclic_bwt(expected);
+            const ChildResult result = run_bwt(word);
+            ASSERT_EQ(result.out, expected + line_end()) << printable(word);
+            ASSERT_EQ(result.exit_status, 0);
+        }
+    }
+}
+
+} // namespace
