@@ -1,11 +1,32 @@
 #!/usr/bin/env bash
-# Installs what the Linux tests need, builds with warnings as errors, and runs every test.
+# Installs what the Linux tests need, then builds and runs every test with warnings as errors:
+#   build/           Release with g++: the whole suite, memcheck and the huge-word cases included;
+#   build-sanitize/  clang with AddressSanitizer and UndefinedBehaviorSanitizer: the suite less
+#                    the cases that need address-space limits or gigabytes (labels memory_limit,
+#                    huge);
+#   build-fuzz/      clang's libFuzzer target, run for $BWT_FUZZ_SECONDS (default 60) seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/apt-install.sh g++ cmake make pkg-config libdivsufsort-dev libgtest-dev
+bash scripts/apt-install.sh g++ clang libclang-rt-14-dev cmake make pkg-config \
+    libdivsufsort-dev libgtest-dev valgrind
 
 jobs=$(nproc)
+
 cmake -B build -DCMAKE_BUILD_TYPE=Release -DBWT_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+cmake -B build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBWT_SANITIZE=ON -DBWT_WERROR=ON
+cmake --build build-sanitize -j "$jobs"
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE 'memory_limit|huge'
+
+cmake -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBWT_FUZZ=ON -DBWT_TESTS=OFF -DBWT_WERROR=ON
+cmake --build build-fuzz -j "$jobs"
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+# New inputs go to the scratch folder; the committed seeds stay as they are.
+build-fuzz/bwt_fuzz -max_total_time="${BWT_FUZZ_SECONDS:-60}" -max_len=4096 -print_final_stats=1 \
+    "$corpus" tests/fuzz/corpus
