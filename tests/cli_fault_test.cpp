@@ -77,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Cli, ReaderGoesAway)
 {
     const std::string word = repeated("ab", 25'000'000) + "\n";
-    for (const bool ignore_sigpipe : {false, true}) {
+    // Windows has no SIGPIPE: there the failed write is always reported.
+    const bool windows = testing_windows_program();
+    for (const bool ignore_sigpipe : {windows, true}) {
         ChildSetup setup;
         setup.command = bwt_command();
         setup.ignore_sigpipe = ignore_sigpipe;
@@ -99,6 +101,9 @@ TEST(Cli, ReaderGoesAway)
 // Address-space limits: the word itself, or the suffix array after it, does not fit.
 TEST(MemoryLimit, OutOfMemoryIsReported)
 {
+    if (testing_windows_program()) {
+        GTEST_SKIP() << "address-space limits are set on Linux processes";
+    }
     struct Limit {
         std::size_t word_length;
         std::size_t address_space;
@@ -129,6 +134,9 @@ bool write_run(Child& child, char byte, std::size_t count)
 // The longest word: a^(n-1) b is its own least rotation, and its transform is b a^(n-1).
 TEST(HugeWord, LongestWordIsTransformed)
 {
+    if (testing_windows_program()) {
+        GTEST_SKIP() << "a 32-bit program runs out of memory first";
+    }
     ChildSetup setup;
     setup.command = bwt_command();
     Child child(setup);
@@ -146,6 +154,9 @@ TEST(HugeWord, LongestWordIsTransformed)
 // One byte more is refused as soon as it arrives, while the input is still open.
 TEST(HugeWord, LongerWordIsRefusedWithoutReadingOn)
 {
+    if (testing_windows_program()) {
+        GTEST_SKIP() << "a 32-bit program runs out of memory first";
+    }
     ChildSetup setup;
     setup.command = bwt_command();
     Child child(setup);
@@ -153,6 +164,19 @@ TEST(HugeWord, LongerWordIsRefusedWithoutReadingOn)
     // The program must stop reading and end: more input finds no reader.
     EXPECT_FALSE(write_run(child, 'a', std::size_t{1} << 32));
     expect_failure(child.finish(hang_guard), "bwt: word longer than 2147483647 bytes");
+}
+
+// A 32-bit process cannot hold a word of 1.5 GB; a 64-bit one transforms it.
+TEST(HugeWord, PastWhatWindowsMemoryHoldsIsOutOfMemory)
+{
+    if (!testing_windows_program()) {
+        GTEST_SKIP() << "only a 32-bit program runs out of address space here";
+    }
+    ChildSetup setup;
+    setup.command = bwt_command();
+    Child child(setup);
+    write_run(child, 'a', 1'500'000'000);
+    expect_failure(child.finish(hang_guard), "bwt: out of memory");
 }
 
 } // namespace

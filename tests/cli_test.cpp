@@ -3,8 +3,8 @@
 // the program (see support/child_process.h).
 
 #include "cyclic_bwt.h"
-#include "support/case_name.h"
 #include "support/bwt_program.h"
+#include "support/case_name.h"
 #include "support/reference_bwt.h"
 #include "support/words.h"
 
@@ -39,6 +39,13 @@ TEST_P(Filters, WritesTransformAsOneLine)
     EXPECT_EQ(result.err, "");
 }
 
+// Random letters and digits.
+std::string letters_and_digits(std::size_t length)
+{
+    std::mt19937 rng(42);
+    return random_word(rng, length, 75, '0');
+}
+
 std::string bytes_256()
 {
     std::string word;
@@ -67,33 +74,41 @@ INSTANTIATE_TEST_SUITE_P(
         Filtering{"first_word_only", "  hello world\n", "hoell"},
         Filtering{"no_line_end_after_word", "banana", "nnbaaa"},
         Filtering{"capitals_first", "Ba\n", "aB"},
-        Filtering{"high_bytes_last", "ab\xE9\n", "\xE9" "ab"},
+        Filtering{"high_bytes_last", "ab\xE9\n",
+                  "\xE9"
+                  "ab"},
         Filtering{"ends_at_space", " banana xyz", "nnbaaa"},
         Filtering{"ends_at_tab", "\tbanana\txyz", "nnbaaa"},
         Filtering{"ends_at_line_feed", "\nbanana\nxyz", "nnbaaa"},
         Filtering{"ends_at_vertical_tab", "\vbanana\vxyz", "nnbaaa"},
         Filtering{"ends_at_form_feed", "\fbanana\fxyz", "nnbaaa"},
         Filtering{"ends_at_carriage_return", "\rbanana\rxyz", "nnbaaa"},
-        Filtering{"crlf_line_end", "banana\r\n", "nnbaaa"},
-        inside_word("nul_in_word", '\x00'), inside_word("byte_1c_in_word", '\x1C'),
-        inside_word("byte_1d_in_word", '\x1D'), inside_word("byte_1e_in_word", '\x1E'),
-        inside_word("byte_1f_in_word", '\x1F'), inside_word("byte_7f_in_word", '\x7F'),
-        inside_word("byte_85_in_word", '\x85'), inside_word("byte_a0_in_word", '\xA0'),
-        inside_word("byte_ff_in_word", '\xFF'), inside_word("backspace_in_word", '\x08'),
+        Filtering{"crlf_line_end", "banana\r\n", "nnbaaa"}, inside_word("nul_in_word", '\x00'),
+        inside_word("byte_1c_in_word", '\x1C'), inside_word("byte_1d_in_word", '\x1D'),
+        inside_word("byte_1e_in_word", '\x1E'), inside_word("byte_1f_in_word", '\x1F'),
+        inside_word("byte_7f_in_word", '\x7F'), inside_word("byte_85_in_word", '\x85'),
+        inside_word("byte_a0_in_word", '\xA0'), inside_word("byte_ff_in_word", '\xFF'),
+        inside_word("backspace_in_word", '\x08'),
         Filtering{"word_of_256_bytes", bytes_256() + "\n", reference_bwt(bytes_256())},
         Filtering{"word_of_257_bytes", bytes_256() + "~\n", reference_bwt(bytes_256() + "~")},
+        Filtering{"word_of_100000_bytes", letters_and_digits(100000) + "\n",
+                  reference_bwt(letters_and_digits(100000))},
         Filtering{"arguments_ignored", "banana\n", "nnbaaa", {"-x", "--help", "no-such-file"}}),
     CaseName());
 
 // Ctrl-Z inside a word: part of the word on Linux, the end of input in Windows text mode.
 TEST(Cli, CtrlZ)
 {
-    const ChildResult result = run_bwt("ab\x1A" "c\n");
+    const ChildResult result = run_bwt("ab\x1A"
+                                       "c\n");
+    EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 0);
     if (testing_windows_program()) {
         EXPECT_EQ(result.out, "ba" + line_end());
     } else {
-        EXPECT_EQ(result.out, reference_bwt("ab\x1A" "c") + line_end());
+        EXPECT_EQ(result.out, reference_bwt("ab\x1A"
+                                            "c") +
+                                  line_end());
     }
 }
 
@@ -123,7 +138,9 @@ TEST(Cli, TableRouteMatchesInPlaceTransform)
         }
     }
     std::mt19937 rng(7);
-    for (std::size_t length = 1; length <= 300; ++length) {
+    // A Windows program under wine takes tens of milliseconds to start: sample the lengths.
+    const std::size_t step = testing_windows_program() ? 7 : 1;
+    for (std::size_t length = 1; length <= 300; length += step) {
         for (const std::size_t alphabet : {std::size_t{2}, std::size_t{5}, word_bytes.size()}) {
             std::string word = random_word(rng, length, static_cast<unsigned>(alphabet));
             for (char& c : word) {

@@ -49,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Spelled{"periodic", "abab", "bbaa"},
                     Spelled{"periodic_not_at_its_least_rotation", "cabcab", "ccaabb"},
                     Spelled{"capitals_first", "Ba", "aB"},
-                    Spelled{"high_bytes_last", "ab\xE9", "\xE9" "ab"},
+                    Spelled{"high_bytes_last", "ab\xE9",
+                            "\xE9"
+                            "ab"},
                     Spelled{"nul_bytes", std::string("b\0a\0", 4), std::string("ba\0\0", 4)}),
     CaseName());
 
@@ -86,10 +88,12 @@ std::vector<std::string> generated_words()
     std::uniform_int_distribution<std::size_t> long_length(65, 3000);
     for (unsigned alphabet : {1u, 2u, 3u, 4u, 26u, 256u}) {
         for (int k = 0; k < 300; ++k) {
-            words.push_back(random_word(rng, short_length(rng), alphabet, alphabet == 256 ? 0 : 'a'));
+            words.push_back(
+                random_word(rng, short_length(rng), alphabet, alphabet == 256 ? 0 : 'a'));
         }
         for (int k = 0; k < 20; ++k) {
-            words.push_back(random_word(rng, long_length(rng), alphabet, alphabet == 256 ? 0 : 'a'));
+            words.push_back(
+                random_word(rng, long_length(rng), alphabet, alphabet == 256 ? 0 : 'a'));
         }
     }
     for (int k = 0; k < 400; ++k) {

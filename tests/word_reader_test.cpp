@@ -40,21 +40,20 @@ TEST_P(Reads, FirstWord)
 
 INSTANTIATE_TEST_SUITE_P(
     WordReader, Reads,
-    testing::Values(
-        Reading{"empty", "", ""}, Reading{"white_only", " \t\n\v\f\r", ""},
-        Reading{"leading_white_skipped", " \t\n\v\f\rword", "word"},
-        Reading{"first_word_only", "  hello world", "hello"},
-        Reading{"space", "a b", "a"}, Reading{"tab", "a\tb", "a"},
-        Reading{"line_feed", "a\nb", "a"}, Reading{"vertical_tab", "a\vb", "a"},
-        Reading{"form_feed", "a\fb", "a"}, Reading{"carriage_return", "a\rb", "a"},
-        Reading{"bytes_that_are_not_white",
-                std::string("\x00\x1A\x1C\x1D\x1E\x1F\x7F\x85\xA0\xFF\x08\x0E", 12),
-                std::string("\x00\x1A\x1C\x1D\x1E\x1F\x7F\x85\xA0\xFF\x08\x0E", 12)},
-        Reading{"at_the_limit", "abcd\n", "abcd", 4},
-        Reading{"at_the_limit_at_end_of_input", "abcd", "abcd", 4},
-        Reading{"past_the_limit", "abcde", "abcd", 4, ReadStatus::too_long},
-        Reading{"word_longer_than_a_read", std::string(200000, 'q') + " tail",
-                std::string(200000, 'q'), 200000}),
+    testing::Values(Reading{"empty", "", ""}, Reading{"white_only", " \t\n\v\f\r", ""},
+                    Reading{"leading_white_skipped", " \t\n\v\f\rword", "word"},
+                    Reading{"first_word_only", "  hello world", "hello"},
+                    Reading{"space", "a b", "a"}, Reading{"tab", "a\tb", "a"},
+                    Reading{"line_feed", "a\nb", "a"}, Reading{"vertical_tab", "a\vb", "a"},
+                    Reading{"form_feed", "a\fb", "a"}, Reading{"carriage_return", "a\rb", "a"},
+                    Reading{"bytes_that_are_not_white",
+                            std::string("\x00\x1A\x1C\x1D\x1E\x1F\x7F\x85\xA0\xFF\x08\x0E", 12),
+                            std::string("\x00\x1A\x1C\x1D\x1E\x1F\x7F\x85\xA0\xFF\x08\x0E", 12)},
+                    Reading{"at_the_limit", "abcd\n", "abcd", 4},
+                    Reading{"at_the_limit_at_end_of_input", "abcd", "abcd", 4},
+                    Reading{"past_the_limit", "abcde", "abcd", 4, ReadStatus::too_long},
+                    Reading{"word_longer_than_a_read", std::string(200000, 'q') + " tail",
+                            std::string(200000, 'q'), 200000}),
     CaseName());
 
 // A stream that serves its text one byte per read and then blocks, as a terminal or pipe

@@ -18,7 +18,7 @@ struct ChildSetup {
     Input input = Input::pipe;
     std::string input_file; // for Input::file
     Output output = Output::pipe;
-    bool ignore_sigpipe = false;                     // start with SIGPIPE ignored
+    bool ignore_sigpipe = false;                    // start with SIGPIPE ignored
     std::optional<std::size_t> address_space_limit; // RLIMIT_AS in bytes
 };
 
