@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the Linux tests need, then builds and runs every test with warnings as errors:
-#   build/           Release with g++: the whole suite, memcheck and the huge-word cases included;
+#   build/           Release with g++: the whole suite, memcheck and the huge-word cases included,
+#                    and the benchmarks built;
 #   build-sanitize/  clang with AddressSanitizer and UndefinedBehaviorSanitizer: the suite less
 #                    the cases that need address-space limits or gigabytes (labels memory_limit,
 #                    huge);
@@ -9,11 +10,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/apt-install.sh g++ clang libclang-rt-14-dev cmake make pkg-config \
-    libdivsufsort-dev libgtest-dev valgrind
+    libdivsufsort-dev libgtest-dev libbenchmark-dev valgrind
 
 jobs=$(nproc)
 
-cmake -B build -DCMAKE_BUILD_TYPE=Release -DBWT_WERROR=ON
+# The benchmarks are built too, so that they keep compiling cleanly; bench/compare.sh runs them.
+cmake -B build -DCMAKE_BUILD_TYPE=Release -DBWT_WERROR=ON -DBWT_BENCH=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 

@@ -3,29 +3,120 @@
 #include <divsufsort.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
+namespace {
+
+// The doubled word w w, read without building it: position j < 2n holds byte j mod n. Indices
+// run up to 2n - 1, which std::size_t holds for every accepted length, on 32-bit targets too.
+struct DoubledWord {
+    const unsigned char* bytes;
+    std::size_t n;
+
+    std::size_t offset(std::size_t j) const { return j < n ? j : j - n; }
+    unsigned char operator[](std::size_t j) const { return bytes[offset(j)]; }
+};
+
+// The number of equal bytes at the start of a[0..length) and b[0..length).
+std::size_t common_prefix(const unsigned char* a, const unsigned char* b, std::size_t length)
+{
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes at a time; in little-endian order the lowest differing bit of the two
+        // words lies in the first differing byte.
+        for (; i + 8 <= length; i += 8) {
+            std::uint64_t x;
+            std::uint64_t y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) {
+                return i + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+            }
+        }
+    }
+    while (i < length && a[i] == b[i]) {
+        ++i;
+    }
+    return i;
+}
+
+// The number of steps from positions k and j of the doubled word on, before j reaches `end`,
+// over which the bytes at k and j agree.
+std::size_t common_length(DoubledWord w, std::size_t k, std::size_t j, std::size_t end)
+{
+    std::size_t total = 0;
+    while (j < end) {
+        // Compare up to where either position wraps round to the start of the word.
+        const std::size_t at_k = w.offset(k);
+        const std::size_t at_j = w.offset(j);
+        const std::size_t run = std::min({end - j, w.n - at_k, w.n - at_j});
+        const std::size_t same = common_prefix(w.bytes + at_k, w.bytes + at_j, run);
+        total += same;
+        if (same < run) {
+            break;
+        }
+        k += same;
+        j += same;
+    }
+    return total;
+}
+
+// Rotates bytes[0..length) left by `shift` places. The shorter side waits in `scratch`, which
+// holds at least min(shift, length - shift) bytes.
+void rotate_left(unsigned char* bytes, std::size_t length, std::size_t shift,
+                 unsigned char* scratch)
+{
+    if (shift <= length - shift) {
+        std::memcpy(scratch, bytes, shift);
+        std::memmove(bytes, bytes + shift, length - shift);
+        std::memcpy(bytes + length - shift, scratch, shift);
+    } else {
+        std::memcpy(scratch, bytes + shift, length - shift);
+        std::memmove(bytes + length - shift, bytes, shift);
+        std::memcpy(bytes, scratch, length - shift);
+    }
+}
+
+} // namespace
+
 LeastRotation least_rotation(std::string_view word)
 {
-    const std::size_t n = word.size();
-    // Position j of the doubled word; indices run up to 2n - 1, which std::size_t holds for
-    // every accepted length, on 32-bit targets too.
-    const auto at = [word, n](std::size_t j) {
-        return static_cast<unsigned char>(word[j < n ? j : j - n]);
-    };
+    const DoubledWord w{reinterpret_cast<const unsigned char*>(word.data()), word.size()};
+    const std::size_t end = 2 * w.n;
 
     // Duval's Lyndon factorisation of the doubled word. Each pass of the outer loop starts a
     // run of equal Lyndon factors of length j - k; the last run that starts in the first copy
     // starts the least rotation, and its factor is that rotation's primitive root.
-    LeastRotation least{0, n};
+    LeastRotation least{0, w.n};
     std::size_t i = 0;
-    while (i < n) {
+    while (i < w.n) {
         least.start = i;
         std::size_t k = i;
         std::size_t j = i + 1;
-        while (j < 2 * n && at(k) <= at(j)) {
-            k = at(k) < at(j) ? i : k + 1;
+        // The classic loop steps j once per byte: equal bytes step k too, a greater byte at j
+        // sends k back to i, a smaller one ends the run. The steps are taken in bulk here.
+        while (j < end) {
+            if (k == i) {
+                // Bytes above w[i] each send k back to i: skip them in one scan.
+                const unsigned char first = w[i];
+                while (j < end && w[j] > first) {
+                    ++j;
+                }
+                if (j == end) {
+                    break;
+                }
+            }
+            const std::size_t same = common_length(w, k, j, end);
+            k += same;
+            j += same;
+            if (j == end || w[k] > w[j]) {
+                break;
+            }
+            k = i;
             ++j;
         }
         least.period = j - k;
@@ -48,11 +139,13 @@ void cyclic_bwt(std::string& word)
     // the same order as its rotations: the suffix sorter's transform of the root, which has no
     // marker byte in it, is then exactly the cyclic transform of the root.
     const LeastRotation least = least_rotation(word);
-    std::rotate(bytes, bytes + least.start, bytes + n);
-
     const std::size_t root_length = least.period;
     {
         const auto suffix_array = std::make_unique_for_overwrite<saidx_t[]>(root_length);
+        // The word repeats with period root_length, so its first root_length bytes are a
+        // rotation of the root. The suffix array, not in use yet, lends the scratch space.
+        rotate_left(bytes, root_length, least.start % root_length,
+                    reinterpret_cast<unsigned char*>(suffix_array.get()));
         // divbwt fails only when it cannot allocate its bucket tables: the arguments are valid.
         if (divbwt(bytes, bytes, suffix_array.get(), static_cast<saidx_t>(root_length)) < 0) {
             throw std::bad_alloc();

@@ -24,6 +24,5 @@ LeastRotation least_rotation(std::string_view word);
 //
 // Assumes word.size() <= cyclic_bwt_max_length. Uses the word's own storage and a 32-bit
 // suffix array of at most word.size() entries, about 5 bytes per input byte in all.
-// Throws std::bad_alloc when the suffix array cannot be allocated; the word is then rotated
-// but otherwise unchanged.
+// Throws std::bad_alloc when the suffix array cannot be allocated; the word is then unchanged.
 void cyclic_bwt(std::string& word);

@@ -2,12 +2,31 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
 bool is_white(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Reserves room in `word` for what the stream holds ready beyond its buffer (the rest of a
+// regular file), so that a long word is not copied again and again as it grows. The stream's
+// figure is only a hint: when the room cannot be had, the word grows as it goes.
+void reserve_for_rest(std::istream& in, std::string& word, std::size_t max_length)
+{
+    const std::streamsize ready = in.rdbuf()->in_avail();
+    if (ready <= 0) {
+        return;
+    }
+    const std::size_t rest = std::min(static_cast<std::size_t>(ready), max_length - word.size());
+    try {
+        word.reserve(word.size() + rest);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
 }
 
 } // namespace
@@ -17,6 +36,7 @@ ReadStatus read_word(std::istream& in, std::string& word, std::size_t max_length
     word.clear();
     std::array<char, 64 * 1024> chunk;
     bool in_word = false;
+    bool reserved = false;
 
     // peek() waits for at least one byte and fills the stream's buffer with one read; readsome()
     // then takes only what that buffer holds. Neither waits for more input than has arrived.
@@ -37,6 +57,10 @@ ReadStatus read_word(std::istream& in, std::string& word, std::size_t max_length
         word.append(begin, length);
         if (word_end != end) {
             return ReadStatus::ok;
+        }
+        if (in_word && !reserved) {
+            reserve_for_rest(in, word, max_length);
+            reserved = true;
         }
     }
     return in.bad() ? ReadStatus::failed : ReadStatus::ok;

@@ -11,24 +11,18 @@
 inline std::string reference_bwt(std::string_view word)
 {
     const std::size_t n = word.size();
-    const auto byte = [word, n](std::size_t rotation, std::size_t offset) {
-        return static_cast<unsigned char>(word[(rotation + offset) % n]);
-    };
-    // Rotations are named by where they start and compared in place, so that words of a
-    // hundred thousand bytes need no table of n * n bytes.
+    // Rotation i is doubled[i, i + n): rotations are named by where they start and compared
+    // in place, so that long words need no table of n * n bytes.
+    const std::string doubled = std::string(word) + std::string(word);
     std::vector<std::size_t> rotations(n);
     std::iota(rotations.begin(), rotations.end(), std::size_t{0});
     std::sort(rotations.begin(), rotations.end(), [&](std::size_t a, std::size_t b) {
-        for (std::size_t offset = 0; offset < n; ++offset) {
-            if (byte(a, offset) != byte(b, offset)) {
-                return byte(a, offset) < byte(b, offset);
-            }
-        }
-        return false;
+        // std::string compares bytes as unsigned values.
+        return doubled.compare(a, n, doubled, b, n) < 0;
     });
     std::string last_column;
     for (const std::size_t rotation : rotations) {
-        last_column += static_cast<char>(byte(rotation, n - 1));
+        last_column += doubled[rotation + n - 1];
     }
     return last_column;
 }
