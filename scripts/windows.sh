@@ -14,8 +14,8 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     "${as_root[@]}" dpkg --add-architecture i386
     "${as_root[@]}" apt-get update -q
 fi
-bash scripts/apt-install.sh g++-mingw-w64-i686 cmake make pkg-config dpkg-dev wine wine32:i386 \
-    g++ libdivsufsort-dev libgtest-dev
+bash scripts/apt-install.sh g++-mingw-w64-i686 cmake make pkg-config dpkg-dev bzip2 xz-utils file \
+    wine wine32:i386 g++ libdivsufsort-dev libgtest-dev
 
 # libdivsufsort for the target, from Debian's source package. apt reads source entries from a
 # configuration of this build's own: the machine's sources, as deb-src, in a private folder.
