@@ -80,8 +80,7 @@ TEST(Cli, ReaderGoesAway)
     // Windows has no SIGPIPE: there the failed write is always reported.
     const bool windows = testing_windows_program();
     for (const bool ignore_sigpipe : {windows, true}) {
-        ChildSetup setup;
-        setup.command = bwt_command();
+        ChildSetup setup = bwt_setup();
         setup.ignore_sigpipe = ignore_sigpipe;
         Child child(setup);
         ASSERT_TRUE(child.write_input(word, hang_guard));
@@ -137,9 +136,7 @@ TEST(HugeWord, LongestWordIsTransformed)
     if (testing_windows_program()) {
         GTEST_SKIP() << "a 32-bit program runs out of memory first";
     }
-    ChildSetup setup;
-    setup.command = bwt_command();
-    Child child(setup);
+    Child child(bwt_setup());
     ASSERT_TRUE(write_run(child, 'a', longest_word - 1));
     ASSERT_TRUE(child.write_input("b\n", hang_guard));
     const ChildResult result = child.finish(hang_guard * 10);
@@ -157,9 +154,7 @@ TEST(HugeWord, LongerWordIsRefusedWithoutReadingOn)
     if (testing_windows_program()) {
         GTEST_SKIP() << "a 32-bit program runs out of memory first";
     }
-    ChildSetup setup;
-    setup.command = bwt_command();
-    Child child(setup);
+    Child child(bwt_setup());
     ASSERT_TRUE(write_run(child, 'a', longest_word + 1));
     // The program must stop reading and end: more input finds no reader.
     EXPECT_FALSE(write_run(child, 'a', std::size_t{1} << 32));
@@ -172,9 +167,7 @@ TEST(HugeWord, PastWhatWindowsMemoryHoldsIsOutOfMemory)
     if (!testing_windows_program()) {
         GTEST_SKIP() << "only a 32-bit program runs out of address space here";
     }
-    ChildSetup setup;
-    setup.command = bwt_command();
-    Child child(setup);
+    Child child(bwt_setup());
     write_run(child, 'a', 1'500'000'000);
     expect_failure(child.finish(hang_guard), "bwt: out of memory");
 }

@@ -7,6 +7,7 @@
 #include "support/case_name.h"
 #include "support/reference_bwt.h"
 #include "support/words.h"
+#include "support/worked_examples.h"
 
 #include <gtest/gtest.h>
 
@@ -63,38 +64,45 @@ Filtering inside_word(const char* name, char byte)
     return {name, word + "\n", reference_bwt(word)};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cli, Filters,
-    testing::Values(
-        Filtering{"empty_input", "", ""}, Filtering{"white_space_only", " \t\n\v\f\r ", ""},
-        Filtering{"one_byte", "x\n", "x"}, Filtering{"banana", "banana\n", "nnbaaa"},
-        Filtering{"abracadabra", "abracadabra\n", "rdarcaaaabb"},
-        Filtering{"mississippi", "mississippi\n", "pssmipissii"},
-        Filtering{"one_repeated_byte", "aaaa\n", "aaaa"}, Filtering{"periodic", "abab\n", "bbaa"},
+std::vector<Filtering> filter_cases()
+{
+    std::vector<Filtering> cases;
+    for (const WorkedExample& example : worked_examples()) {
+        cases.push_back({example.name, example.word + "\n", example.transform});
+    }
+    const std::vector<Filtering> on_the_command_line = {
+        Filtering{"empty_input", "", ""},
+        Filtering{"white_space_only", " \t\n\v\f\r ", ""},
         Filtering{"first_word_only", "  hello world\n", "hoell"},
         Filtering{"no_line_end_after_word", "banana", "nnbaaa"},
-        Filtering{"capitals_first", "Ba\n", "aB"},
-        Filtering{"high_bytes_last", "ab\xE9\n",
-                  "\xE9"
-                  "ab"},
         Filtering{"ends_at_space", " banana xyz", "nnbaaa"},
         Filtering{"ends_at_tab", "\tbanana\txyz", "nnbaaa"},
         Filtering{"ends_at_line_feed", "\nbanana\nxyz", "nnbaaa"},
         Filtering{"ends_at_vertical_tab", "\vbanana\vxyz", "nnbaaa"},
         Filtering{"ends_at_form_feed", "\fbanana\fxyz", "nnbaaa"},
         Filtering{"ends_at_carriage_return", "\rbanana\rxyz", "nnbaaa"},
-        Filtering{"crlf_line_end", "banana\r\n", "nnbaaa"}, inside_word("nul_in_word", '\x00'),
-        inside_word("byte_1c_in_word", '\x1C'), inside_word("byte_1d_in_word", '\x1D'),
-        inside_word("byte_1e_in_word", '\x1E'), inside_word("byte_1f_in_word", '\x1F'),
-        inside_word("byte_7f_in_word", '\x7F'), inside_word("byte_85_in_word", '\x85'),
-        inside_word("byte_a0_in_word", '\xA0'), inside_word("byte_ff_in_word", '\xFF'),
+        Filtering{"crlf_line_end", "banana\r\n", "nnbaaa"},
+        inside_word("nul_in_word", '\x00'),
+        inside_word("byte_1c_in_word", '\x1C'),
+        inside_word("byte_1d_in_word", '\x1D'),
+        inside_word("byte_1e_in_word", '\x1E'),
+        inside_word("byte_1f_in_word", '\x1F'),
+        inside_word("byte_7f_in_word", '\x7F'),
+        inside_word("byte_85_in_word", '\x85'),
+        inside_word("byte_a0_in_word", '\xA0'),
+        inside_word("byte_ff_in_word", '\xFF'),
         inside_word("backspace_in_word", '\x08'),
         Filtering{"word_of_256_bytes", bytes_256() + "\n", reference_bwt(bytes_256())},
         Filtering{"word_of_257_bytes", bytes_256() + "~\n", reference_bwt(bytes_256() + "~")},
         Filtering{"word_of_100000_bytes", letters_and_digits(100000) + "\n",
                   reference_bwt(letters_and_digits(100000))},
-        Filtering{"arguments_ignored", "banana\n", "nnbaaa", {"-x", "--help", "no-such-file"}}),
-    CaseName());
+        Filtering{"arguments_ignored", "banana\n", "nnbaaa", {"-x", "--help", "no-such-file"}},
+    };
+    cases.insert(cases.end(), on_the_command_line.begin(), on_the_command_line.end());
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Filters, testing::ValuesIn(filter_cases()), CaseName());
 
 // Ctrl-Z inside a word: part of the word on Linux, the end of input in Windows text mode.
 TEST(Cli, CtrlZ)
@@ -115,9 +123,7 @@ TEST(Cli, CtrlZ)
 // Typed at a terminal: the line is answered while the input stays open.
 TEST(Cli, AnswersBeforeEndOfInput)
 {
-    ChildSetup setup;
-    setup.command = bwt_command();
-    Child child(setup);
+    Child child(bwt_setup());
     ASSERT_TRUE(child.write_input("banana\n", hang_guard));
     const std::string expected = "nnbaaa" + line_end();
     EXPECT_EQ(child.read_output(expected.size(), hang_guard), expected);

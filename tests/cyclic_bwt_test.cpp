@@ -5,6 +5,7 @@
 #include "support/case_name.h"
 #include "support/reference_bwt.h"
 #include "support/words.h"
+#include "support/worked_examples.h"
 
 #include <gtest/gtest.h>
 
@@ -20,40 +21,14 @@ std::string transformed(std::string word)
     return word;
 }
 
-struct Spelled {
-    const char* name;
-    std::string word;
-    std::string expected;
-};
+class WorkedOut : public testing::TestWithParam<WorkedExample> {};
 
-void PrintTo(const Spelled& test_case, std::ostream* out)
+TEST_P(WorkedOut, MatchesHandWorkedAnswer)
 {
-    *out << test_case.name;
+    EXPECT_EQ(transformed(GetParam().word), GetParam().transform);
 }
 
-class SpelledOut : public testing::TestWithParam<Spelled> {};
-
-TEST_P(SpelledOut, MatchesHandWorkedAnswer)
-{
-    EXPECT_EQ(transformed(GetParam().word), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    CyclicBwt, SpelledOut,
-    testing::Values(Spelled{"empty", "", ""}, Spelled{"one_byte", "x", "x"},
-                    // Suffix sorting without the rotation would give "annbaa" here.
-                    Spelled{"banana", "banana", "nnbaaa"},
-                    Spelled{"abracadabra", "abracadabra", "rdarcaaaabb"},
-                    Spelled{"mississippi", "mississippi", "pssmipissii"},
-                    Spelled{"one_repeated_byte", "aaaa", "aaaa"},
-                    Spelled{"periodic", "abab", "bbaa"},
-                    Spelled{"periodic_not_at_its_least_rotation", "cabcab", "ccaabb"},
-                    Spelled{"capitals_first", "Ba", "aB"},
-                    Spelled{"high_bytes_last", "ab\xE9",
-                            "\xE9"
-                            "ab"},
-                    Spelled{"nul_bytes", std::string("b\0a\0", 4), std::string("ba\0\0", 4)}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(CyclicBwt, WorkedOut, testing::ValuesIn(worked_examples()), CaseName());
 
 // The least rotation and the length of its primitive root, found by trying every rotation and
 // every period.

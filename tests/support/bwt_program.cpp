@@ -17,6 +17,13 @@ std::vector<std::string> bwt_command()
     return words;
 }
 
+ChildSetup bwt_setup()
+{
+    ChildSetup setup;
+    setup.command = bwt_command();
+    return setup;
+}
+
 bool testing_windows_program()
 {
     const char* target = std::getenv("BWT_TARGET");

@@ -14,6 +14,9 @@ inline constexpr Child::Seconds hang_guard{120};
 // example "wine build-windows/bwt.exe"), else the executable built beside the tests.
 std::vector<std::string> bwt_command();
 
+// A setup whose command runs the program under test, with the defaults of ChildSetup.
+ChildSetup bwt_setup();
+
 // True when $BWT_TARGET is "windows": the program writes CR LF and reads in text mode.
 bool testing_windows_program();
 
