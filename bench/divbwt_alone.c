@@ -25,6 +25,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "divbwt_alone: cannot read %s\n", argv[1]);
         return 1;
     }
+    fclose(in);
     if (divbwt(text, text, suffixes, (saidx_t)n) < 0) {
         fprintf(stderr, "divbwt_alone: divbwt failed\n");
         return 1;

@@ -34,7 +34,7 @@ void reserve_for_rest(std::istream& in, std::string& word, std::size_t max_lengt
 ReadStatus read_word(std::istream& in, std::string& word, std::size_t max_length)
 {
     word.clear();
-    std::array<char, 64 * 1024> chunk;
+    std::array<char, 65536> chunk;
     bool in_word = false;
     bool reserved = false;
 
