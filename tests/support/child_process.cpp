@@ -78,9 +78,6 @@ Child::Child(const ChildSetup& setup)
     case ChildSetup::Input::file:
         child_in = ::open(setup.input_file.c_str(), O_RDONLY | O_CLOEXEC);
         break;
-    case ChildSetup::Input::null:
-        child_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        break;
     case ChildSetup::Input::closed:
         break;
     }
@@ -169,14 +166,9 @@ const std::string& Child::read_output(std::size_t count, Seconds timeout)
     return result_.out;
 }
 
-void Child::close_input()
-{
-    close_fd(input_);
-}
-
 ChildResult Child::finish(Seconds timeout, std::size_t output_limit)
 {
-    close_input();
+    close_fd(input_);
     const auto deadline = Clock::now() + timeout;
     while (output_ >= 0 || errors_ >= 0) {
         if (output_ >= 0 && result_.out.size() >= output_limit) {

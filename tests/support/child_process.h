@@ -11,7 +11,7 @@
 #include <vector>
 
 struct ChildSetup {
-    enum class Input { pipe, file, null, closed };
+    enum class Input { pipe, file, closed };
     enum class Output { pipe, full, closed };
 
     std::vector<std::string> command; // program, then its arguments; looked up on PATH
@@ -46,8 +46,6 @@ class Child {
     // Reads standard output until it has produced `count` bytes in all, or ended, or the
     // deadline passed. Returns everything read so far.
     const std::string& read_output(std::size_t count, Seconds timeout);
-
-    void close_input();
 
     // Closes standard input, reads standard output (keeping at most `output_limit` bytes, then
     // closing its end, as `head -c` would) and standard error to their end, and waits for the
