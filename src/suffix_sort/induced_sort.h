@@ -1,0 +1,272 @@
+// The scans of induced sorting (SA-IS), for one level of the recursion: a Lyndon word over
+// `Symbol` (bytes at the top, names below it), indexed by `Index`.
+//
+// Every level sorts the rotations of a Lyndon word t[0..n), n >= 2, read cyclically. For a Lyndon
+// word the rotations sort as the suffixes do, and cyclic types equal the types a sentinel would
+// give, so this is SA-IS with position 0 in the sentinel's place: t[0] is a smallest symbol, the
+// rotation at 0 is the smallest of all and ends in slot 0, and position 0 is an LMS position
+// whose predecessor n - 1 is L-type. The scans never store position 0 (0 marks an empty slot);
+// they induce n - 1 first, as the sentinel would, and the S scan writes 0 last, into slot 0.
+//
+// Types are never stored. A position p that the scans place gets, in the top bit of its entry,
+// whether its predecessor p - 1 belongs to the other scan, which two neighbouring symbols tell:
+// in the L scan p - 1 is S-type exactly when t[p - 1] < t[p]; in the S scan p - 1 is L-type
+// (p is LMS) exactly when t[p - 1] > t[p].
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace suffix_sort::detail {
+
+template <class Index> inline constexpr Index top_bit = Index{1} << (sizeof(Index) * 8 - 1);
+
+template <class Symbol, class Index>
+void count_symbols(const Symbol* text, Index n, Index* counts, Index alphabet)
+{
+    std::fill_n(counts, alphabet, Index{0});
+    for (Index i = 0; i < n; ++i) {
+        ++counts[text[i]];
+    }
+}
+
+// The buckets of a text over the alphabet [0, alphabet): heads() and tails() fill the work table
+// with where each symbol's bucket starts or ends. With a table of counts kept they are derived
+// from it; without one (where memory is short) the text is counted again each time.
+template <class Symbol, class Index> struct Buckets {
+    const Symbol* text;
+    Index n;
+    Index alphabet;
+    Index* counts; // the symbol counts, or nullptr
+    Index* work;   // `alphabet` entries
+
+    Index* heads() { return bounds(false); }
+    Index* tails() { return bounds(true); }
+
+    void recount()
+    {
+        if (counts != nullptr) {
+            count_symbols(text, n, counts, alphabet);
+        }
+    }
+
+  private:
+    Index* bounds(bool tails)
+    {
+        const Index* source = counts;
+        if (source == nullptr) {
+            count_symbols(text, n, work, alphabet);
+            source = work;
+        }
+        Index sum = 0;
+        for (Index c = 0; c < alphabet; ++c) {
+            const Index count = source[c];
+            work[c] = tails ? sum + count : sum;
+            sum += count;
+        }
+        return work;
+    }
+};
+
+// Calls visit(p) for each LMS position p other than 0, from right to left, and returns the
+// number of LMS positions, 0 included.
+template <class Symbol, class Index, class Visit>
+Index for_each_lms(const Symbol* text, Index n, Visit visit)
+{
+    Index lms = 1;
+    // Position n - 1 is L-type: t[n - 1] > t[0].
+    bool next_is_s = false;
+    Symbol next = text[n - 1];
+    for (Index i = n - 1; i-- > 0;) {
+        const Symbol c = text[i];
+        const bool is_s = c < next || (c == next && next_is_s);
+        if (next_is_s && !is_s) {
+            visit(i + 1);
+            ++lms;
+        }
+        next_is_s = is_s;
+        next = c;
+    }
+    return lms;
+}
+
+// Entry for position p placed by the L scan: flagged when p - 1 is S-type. Assumes p >= 1.
+template <class Symbol, class Index> Index l_entry(const Symbol* text, Index p)
+{
+    return p | (text[p - 1] < text[p] ? top_bit<Index> : Index{0});
+}
+
+// Whether S-type position p is an LMS position (its predecessor is L-type).
+template <class Symbol, class Index> bool is_lms(const Symbol* text, Index p)
+{
+    return p == 0 || text[p - 1] > text[p];
+}
+
+// Sorts the LMS substrings: on return SA[0..m) holds the m LMS positions, 0 included, in the
+// order of their substrings (equal substrings in any order), and m is returned. `counts` holds
+// the symbol counts; `work` is a table of `alphabet` entries, overwritten.
+template <class Symbol, class Index>
+Index sort_lms_substrings(const Symbol* text, Index n, Index* sa, Buckets<Symbol, Index>& buckets)
+{
+    constexpr Index flag = top_bit<Index>;
+    std::fill_n(sa, n, Index{0});
+    Index* work = buckets.tails();
+    for_each_lms(text, n, [&](Index p) { sa[--work[text[p]]] = p; });
+
+    // L scan. An entry whose predecessor is L-type is spent once that predecessor is placed; an
+    // entry whose predecessor is S-type stays, unflagged, for the S scan.
+    work = buckets.heads();
+    sa[work[text[n - 1]]++] = l_entry(text, n - 1);
+    for (Index i = 0; i < n; ++i) {
+        const Index v = sa[i];
+        if (v == 0) {
+            continue;
+        }
+        if (v & flag) {
+            sa[i] = v & ~flag;
+            continue;
+        }
+        sa[i] = 0;
+        const Index p = v - 1;
+        sa[work[text[p]]++] = l_entry(text, p);
+    }
+
+    // S scan. LMS positions are placed flagged and stay; everything else is spent.
+    work = buckets.tails();
+    for (Index i = n; i-- > 0;) {
+        const Index v = sa[i];
+        if (v == 0 || (v & flag)) {
+            continue;
+        }
+        sa[i] = 0;
+        const Index p = v - 1;
+        sa[--work[text[p]]] = p | (is_lms(text, p) ? flag : Index{0});
+    }
+
+    Index m = 0;
+    for (Index i = 0; i < n; ++i) {
+        if (sa[i] & flag) {
+            sa[m++] = sa[i] & ~flag;
+        }
+    }
+    return m;
+}
+
+// Names the LMS substrings sorted in SA[0..m): equal substrings get equal names, in order from
+// 0. Writes name + 1 at SA[m + p / 2] for each LMS position p (LMS positions are at least two
+// apart, so the slots differ and fit below n) and 0 in the other slots of SA[m..n). Returns the
+// number of names.
+template <class Symbol, class Index>
+Index name_lms_substrings(const Symbol* text, Index n, Index* sa, Index m)
+{
+    Index* const slot = sa + m;
+    std::fill(slot, sa + n, Index{0});
+    // The substring at LMS position p runs to the next LMS position, included; the last one
+    // wraps round to position 0.
+    Index next = n;
+    for_each_lms(text, n, [&](Index p) {
+        slot[p / 2] = next - p + 1;
+        next = p;
+    });
+    slot[0] = next + 1;
+
+    Index names = 0;
+    Index previous = sa[0];
+    Index previous_length = slot[previous / 2];
+    slot[previous / 2] = 1;
+    for (Index i = 1; i < m; ++i) {
+        const Index p = sa[i];
+        const Index length = slot[p / 2];
+        bool same = length == previous_length;
+        // All but the last symbol lie inside [0, n); the last is position n for the last
+        // substring, which is position 0.
+        for (Index k = 0; same && k + 1 < length; ++k) {
+            same = text[p + k] == text[previous + k];
+        }
+        if (same) {
+            const Index end = p + length - 1;
+            const Index previous_end = previous + length - 1;
+            same = text[end == n ? 0 : end] == text[previous_end == n ? 0 : previous_end];
+        }
+        names += same ? 0 : 1;
+        slot[p / 2] = names + 1;
+        previous = p;
+        previous_length = length;
+    }
+    return names + 1;
+}
+
+// Places the sorted LMS positions SA[0..m) (SA[0] = 0) at the ends of their buckets, in order,
+// and empties every other slot.
+template <class Symbol, class Index>
+void place_sorted_lms(const Symbol* text, Index n, Index* sa, Index m,
+                      Buckets<Symbol, Index>& buckets)
+{
+    std::fill(sa + m, sa + n, Index{0});
+    Index* work = buckets.tails();
+    // The i-th smallest LMS position moves to a slot at or after i, so going down from the
+    // largest never overwrites one still to move.
+    for (Index i = m; i-- > 1;) {
+        const Index p = sa[i];
+        sa[i] = 0;
+        sa[--work[text[p]]] = p;
+    }
+    sa[0] = 0;
+}
+
+// The final induction from the placed LMS positions. With `emit_transform` false it leaves the
+// sorted rotations in SA; with it true it leaves in each slot i the last symbol of rotation i
+// (the flag bit may be set), the word's transform.
+template <bool emit_transform, class Symbol, class Index>
+void induce_final(const Symbol* text, Index n, Index* sa, Buckets<Symbol, Index>& buckets)
+{
+    constexpr Index flag = top_bit<Index>;
+
+    // L scan. A flagged entry (predecessor S-type) loses its flag and waits for the S scan;
+    // any other places its predecessor and is done: flagged, or replaced by its last symbol.
+    Index* work = buckets.heads();
+    sa[work[text[n - 1]]++] = l_entry(text, n - 1);
+    for (Index i = 0; i < n; ++i) {
+        const Index v = sa[i];
+        if (v == 0) {
+            continue;
+        }
+        if (v & flag) {
+            sa[i] = v & ~flag;
+            continue;
+        }
+        const Index p = v - 1;
+        const Symbol c = text[p];
+        sa[work[c]++] = l_entry(text, p);
+        sa[i] = emit_transform ? (Index{c} | flag) : (v | flag);
+    }
+
+    // S scan. A done entry is final; an unflagged one places its S-type predecessor. An LMS
+    // predecessor needs no further step, so the transform takes its last symbol at once.
+    work = buckets.tails();
+    for (Index i = n; i-- > 0;) {
+        const Index v = sa[i];
+        if (v & flag) {
+            if constexpr (!emit_transform) {
+                sa[i] = v & ~flag;
+            }
+            continue;
+        }
+        if (v == 0) {
+            continue;
+        }
+        const Index p = v - 1;
+        const Symbol c = text[p];
+        Index entry = p;
+        if (is_lms(text, p)) {
+            entry = emit_transform ? (Index{text[p == 0 ? n - 1 : p - 1]} | flag) : (p | flag);
+        }
+        sa[--work[c]] = entry;
+        if constexpr (emit_transform) {
+            sa[i] = Index{c} | flag;
+        }
+    }
+}
+
+} // namespace suffix_sort::detail
