@@ -69,6 +69,46 @@ template <class Symbol, class Index> struct Buckets {
     }
 };
 
+// How far ahead, in slots, the scans fetch the text an entry points to: the scans are bound by
+// those reads, which miss the cache on long words.
+inline constexpr unsigned prefetch_distance = 32;
+
+template <class Symbol, class Index> void prefetch_predecessor(const Symbol* text, Index entry)
+{
+    const Index p = entry & ~top_bit<Index>;
+    __builtin_prefetch(text + (p != 0 ? p - 1 : 0));
+}
+
+// Calls step(i) for i from 0 up to n - 1, fetching ahead the text that later slots point to.
+// A slot read ahead may still change before its step; the fetch is then wasted, nothing more.
+template <class Symbol, class Index, class Step>
+void scan_up(const Symbol* text, const Index* sa, Index n, Step step)
+{
+    Index i = 0;
+    for (; i + prefetch_distance < n; ++i) {
+        prefetch_predecessor(text, sa[i + prefetch_distance]);
+        step(i);
+    }
+    for (; i < n; ++i) {
+        step(i);
+    }
+}
+
+// Calls step(i) for i from n - 1 down to 0, fetching ahead as scan_up() does.
+template <class Symbol, class Index, class Step>
+void scan_down(const Symbol* text, const Index* sa, Index n, Step step)
+{
+    Index i = n;
+    while (i > prefetch_distance) {
+        --i;
+        prefetch_predecessor(text, sa[i - prefetch_distance]);
+        step(i);
+    }
+    while (i > 0) {
+        step(--i);
+    }
+}
+
 // Calls visit(p) for each LMS position p other than 0, from right to left, and returns the
 // number of LMS positions, 0 included.
 template <class Symbol, class Index, class Visit>
@@ -118,31 +158,31 @@ Index sort_lms_substrings(const Symbol* text, Index n, Index* sa, Buckets<Symbol
     // entry whose predecessor is S-type stays, unflagged, for the S scan.
     work = buckets.heads();
     sa[work[text[n - 1]]++] = l_entry(text, n - 1);
-    for (Index i = 0; i < n; ++i) {
+    scan_up(text, sa, n, [&](Index i) {
         const Index v = sa[i];
         if (v == 0) {
-            continue;
+            return;
         }
         if (v & flag) {
             sa[i] = v & ~flag;
-            continue;
+            return;
         }
         sa[i] = 0;
         const Index p = v - 1;
         sa[work[text[p]]++] = l_entry(text, p);
-    }
+    });
 
     // S scan. LMS positions are placed flagged and stay; everything else is spent.
     work = buckets.tails();
-    for (Index i = n; i-- > 0;) {
+    scan_down(text, sa, n, [&](Index i) {
         const Index v = sa[i];
         if (v == 0 || (v & flag)) {
-            continue;
+            return;
         }
         sa[i] = 0;
         const Index p = v - 1;
         sa[--work[text[p]]] = p | (is_lms(text, p) ? flag : Index{0});
-    }
+    });
 
     Index m = 0;
     for (Index i = 0; i < n; ++i) {
@@ -176,6 +216,11 @@ Index name_lms_substrings(const Symbol* text, Index n, Index* sa, Index m)
     Index previous_length = slot[previous / 2];
     slot[previous / 2] = 1;
     for (Index i = 1; i < m; ++i) {
+        if (i + prefetch_distance < m) {
+            const Index ahead = sa[i + prefetch_distance];
+            __builtin_prefetch(slot + ahead / 2);
+            __builtin_prefetch(text + ahead);
+        }
         const Index p = sa[i];
         const Index length = slot[p / 2];
         bool same = length == previous_length;
@@ -227,34 +272,34 @@ void induce_final(const Symbol* text, Index n, Index* sa, Buckets<Symbol, Index>
     // any other places its predecessor and is done: flagged, or replaced by its last symbol.
     Index* work = buckets.heads();
     sa[work[text[n - 1]]++] = l_entry(text, n - 1);
-    for (Index i = 0; i < n; ++i) {
+    scan_up(text, sa, n, [&](Index i) {
         const Index v = sa[i];
         if (v == 0) {
-            continue;
+            return;
         }
         if (v & flag) {
             sa[i] = v & ~flag;
-            continue;
+            return;
         }
         const Index p = v - 1;
         const Symbol c = text[p];
         sa[work[c]++] = l_entry(text, p);
         sa[i] = emit_transform ? (Index{c} | flag) : (v | flag);
-    }
+    });
 
     // S scan. A done entry is final; an unflagged one places its S-type predecessor. An LMS
     // predecessor needs no further step, so the transform takes its last symbol at once.
     work = buckets.tails();
-    for (Index i = n; i-- > 0;) {
+    scan_down(text, sa, n, [&](Index i) {
         const Index v = sa[i];
         if (v & flag) {
             if constexpr (!emit_transform) {
                 sa[i] = v & ~flag;
             }
-            continue;
+            return;
         }
         if (v == 0) {
-            continue;
+            return;
         }
         const Index p = v - 1;
         const Symbol c = text[p];
@@ -266,7 +311,7 @@ void induce_final(const Symbol* text, Index n, Index* sa, Buckets<Symbol, Index>
         if constexpr (emit_transform) {
             sa[i] = Index{c} | flag;
         }
-    }
+    });
 }
 
 } // namespace suffix_sort::detail

@@ -51,6 +51,9 @@ Index sort_lms_rotations(const Symbol* text, Index n, Index* sa, Buckets<Symbol,
     detail::for_each_lms(text, n, [&](Index p) { reduced[--k] = p; });
     reduced[0] = 0;
     for (Index i = 0; i < m; ++i) {
+        if (i + detail::prefetch_distance < m) {
+            __builtin_prefetch(reduced + sa[i + detail::prefetch_distance]);
+        }
         sa[i] = reduced[sa[i]];
     }
     return m;
