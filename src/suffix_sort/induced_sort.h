@@ -195,8 +195,9 @@ Index sort_lms_substrings(const Symbol* text, Index n, Index* sa, Buckets<Symbol
 
 // Names the LMS substrings sorted in SA[0..m): equal substrings get equal names, in order from
 // 0. Writes name + 1 at SA[m + p / 2] for each LMS position p (LMS positions are at least two
-// apart, so the slots differ and fit below n) and 0 in the other slots of SA[m..n). Returns the
-// number of names.
+// apart, so the slots differ and fit below n) and 0 in the other slots of SA[m..n). A name that
+// more than one substring shares is repeated: its slots, and its positions in SA[0..m), get the
+// top bit. Returns the number of names.
 template <class Symbol, class Index>
 Index name_lms_substrings(const Symbol* text, Index n, Index* sa, Index m)
 {
@@ -234,8 +235,14 @@ Index name_lms_substrings(const Symbol* text, Index n, Index* sa, Index m)
             const Index previous_end = previous + length - 1;
             same = text[end == n ? 0 : end] == text[previous_end == n ? 0 : previous_end];
         }
-        names += same ? 0 : 1;
-        slot[p / 2] = names + 1;
+        if (same) {
+            slot[previous / 2] |= top_bit<Index>;
+            sa[i - 1] = previous | top_bit<Index>;
+            sa[i] = p | top_bit<Index>;
+            slot[p / 2] = (names + 1) | top_bit<Index>;
+        } else {
+            slot[p / 2] = ++names + 1;
+        }
         previous = p;
         previous_length = length;
     }

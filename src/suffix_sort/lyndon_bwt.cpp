@@ -21,12 +21,94 @@ template <class Index> struct Spare {
 template <class Index>
 void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare<Index> spare);
 
+// The reduced word is worth shortening to its repeated names when at most this share of its
+// positions is kept.
+inline constexpr double shortened_share = 0.75;
+
+// Whether position j of the reduced word is kept in the shortened word: position 0, every
+// repeated name, and each unique name that follows a repeated one.
+template <class Index> bool kept(const Index* reduced, Index j)
+{
+    constexpr Index flag = detail::top_bit<Index>;
+    return j == 0 || (reduced[j] & flag) || (reduced[j - 1] & flag);
+}
+
+// Orders the LMS positions of repeated names. A rotation of the reduced word that starts with a
+// unique name already stands in its place in SA[0..m), the order of the substrings. Rotations
+// that start with a repeated name are ordered by what follows, up to the first unique name,
+// where they must differ; so the reduced word may drop every unique name that follows another
+// one, and the shortened word, of length `shortened`, is sorted instead.
+//
+// Layout in SA: the order [0, m), the kept positions' LMS positions [m, m + shortened), the
+// shortened word's sorted rotations after them, its text at the end, and between the two the
+// spare memory for the relabelling and the recursion. Assumes m + 3 * shortened + names <= n
+// and shortened <= n - 2 * m.
+template <class Symbol, class Index>
+void sort_repeated_lms(const Symbol* text, Index n, Index* sa, Index m, Index names,
+                       Index shortened, Spare<Index> spare)
+{
+    constexpr Index flag = detail::top_bit<Index>;
+    const Index* const reduced = sa + n - m;
+    Index* const positions = sa + m;
+    Index* const sub_sa = positions + shortened;
+    Index* const sub_text = sa + n - shortened;
+
+    // Right to left, the shortened word is written at or after the reduced position it comes
+    // from, so no name is overwritten before it is read.
+    Index k = shortened;
+    Index j = m;
+    const auto keep = [&](Index p) {
+        --j;
+        if (kept(reduced, j)) {
+            const Index name = reduced[j];
+            --k;
+            positions[k] = p | (name & flag);
+            sub_text[k] = name & ~flag;
+        }
+    };
+    detail::for_each_lms(text, n, keep);
+    keep(0);
+
+    // Names renumbered densely in order, so that the recursion's tables stay small.
+    Index* const renamed = sub_sa + shortened;
+    std::fill_n(renamed, names, Index{0});
+    for (Index i = 0; i < shortened; ++i) {
+        renamed[sub_text[i]] = 1;
+    }
+    Index sub_names = 0;
+    for (Index c = 0; c < names; ++c) {
+        const Index present = renamed[c];
+        renamed[c] = sub_names;
+        sub_names += present;
+    }
+    for (Index i = 0; i < shortened; ++i) {
+        sub_text[i] = renamed[sub_text[i]];
+    }
+
+    const Spare<Index> gap{renamed, n - m - 3 * shortened};
+    sort_rotations(sub_text, shortened, sub_names, sub_sa,
+                   gap.length >= spare.length ? gap : spare);
+
+    // The repeated slots of the order, in turn, take the repeated positions in sorted order.
+    Index r = 0;
+    for (Index i = 0; i < m; ++i) {
+        if (sa[i] & flag) {
+            Index position = positions[sub_sa[r++]];
+            while (!(position & flag)) {
+                position = positions[sub_sa[r++]];
+            }
+            sa[i] = position & ~flag;
+        }
+    }
+}
+
 // Leaves the m LMS positions of text[0..n) in SA[0..m) in the order of their rotations and
 // returns m. `spare` may be lent to the recursion, which overwrites it.
 template <class Symbol, class Index>
 Index sort_lms_rotations(const Symbol* text, Index n, Index* sa, Buckets<Symbol, Index>& buckets,
                          Spare<Index> spare)
 {
+    constexpr Index flag = detail::top_bit<Index>;
     const Index m = detail::sort_lms_substrings(text, n, sa, buckets);
     const Index names = detail::name_lms_substrings(text, n, sa, m);
     if (names == m) {
@@ -34,13 +116,29 @@ Index sort_lms_rotations(const Symbol* text, Index n, Index* sa, Buckets<Symbol,
     }
 
     // The names in text order form a Lyndon word of length m whose rotations sort as the LMS
-    // rotations do. It goes to the end of SA; its own sorted rotations to the front.
+    // rotations do. It goes to the end of SA.
     Index* const reduced = sa + n - m;
     Index end = n;
     for (Index i = m + (n - 1) / 2 + 1; i-- > m;) {
         if (sa[i] != 0) {
             sa[--end] = sa[i] - 1;
         }
+    }
+
+    Index shortened = 0;
+    for (Index j = 0; j < m; ++j) {
+        shortened += kept(reduced, j) ? 1u : 0u;
+    }
+    const std::uint64_t needed = std::uint64_t{m} + 3 * std::uint64_t{shortened} + names;
+    if (shortened <= shortened_share * m && shortened <= n - 2 * m && needed <= n) {
+        sort_repeated_lms(text, n, sa, m, names, shortened, spare);
+        buckets.recount();
+        return m;
+    }
+
+    // Otherwise the whole reduced word is sorted; its rotations go to the front of SA.
+    for (Index j = 0; j < m; ++j) {
+        reduced[j] &= ~flag;
     }
     const Spare<Index> gap{sa + m, n - 2 * m};
     sort_rotations(reduced, m, names, sa, gap.length >= spare.length ? gap : spare);
