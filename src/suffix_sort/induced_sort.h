@@ -70,8 +70,9 @@ template <class Symbol, class Index> struct Buckets {
 };
 
 // How far ahead, in slots, the scans fetch the text an entry points to: the scans are bound by
-// those reads, which miss the cache on long words.
-inline constexpr unsigned prefetch_distance = 32;
+// those reads, which miss the cache on long words. 64 against 32 on 2^24 bytes: dna 0.99, text
+// 0.91, random 1.00 of the time.
+inline constexpr unsigned prefetch_distance = 64;
 
 template <class Symbol, class Index> void prefetch_predecessor(const Symbol* text, Index entry)
 {
@@ -260,6 +261,9 @@ void place_sorted_lms(const Symbol* text, Index n, Index* sa, Index m,
     // The i-th smallest LMS position moves to a slot at or after i, so going down from the
     // largest never overwrites one still to move.
     for (Index i = m; i-- > 1;) {
+        if (i > prefetch_distance) {
+            __builtin_prefetch(text + sa[i - prefetch_distance]);
+        }
         const Index p = sa[i];
         sa[i] = 0;
         sa[--work[text[p]]] = p;

@@ -92,6 +92,9 @@ void sort_repeated_lms(const Symbol* text, Index n, Index* sa, Index m, Index na
     // The repeated slots of the order, in turn, take the repeated positions in sorted order.
     Index r = 0;
     for (Index i = 0; i < m; ++i) {
+        if (r + detail::prefetch_distance < shortened) {
+            __builtin_prefetch(positions + sub_sa[r + detail::prefetch_distance]);
+        }
         if (sa[i] & flag) {
             Index position = positions[sub_sa[r++]];
             while (!(position & flag)) {
