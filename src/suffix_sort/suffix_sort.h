@@ -20,8 +20,11 @@ inline constexpr std::size_t max_length = 0x7FFFFFFF;
 // `n`: the word's length, 0 <= n <= max_length.
 // `workspace`: n entries owned by the caller, overwritten; the suffix array is built there.
 //
-// Memory beyond the two buffers: bucket tables of at most 1 MiB, and nothing that grows with n.
-// Throws std::bad_alloc when those tables cannot be allocated; the text is then unspecified.
+// Memory beyond the two buffers: the top level's bucket tables, 2 KiB on the stack. Each level
+// of the recursion sorts a word of names at most half as long as the one above in `workspace`
+// and keeps its bucket tables (4 or 8 bytes per name) in the part its data leaves free; only
+// where that part is too small, which happens on short words, are they allocated.
+// Throws std::bad_alloc when such tables cannot be allocated; the text is then unspecified.
 void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace);
 
 } // namespace suffix_sort
