@@ -1,5 +1,7 @@
 #include "cyclic_bwt.h"
 
+#include "huge_pages.h"
+
 #include <divsufsort.h>
 
 #include <algorithm>
@@ -142,6 +144,7 @@ void cyclic_bwt(std::string& word)
     const std::size_t root_length = least.period;
     {
         const auto suffix_array = std::make_unique_for_overwrite<saidx_t[]>(root_length);
+        advise_huge_pages(suffix_array.get(), root_length * sizeof(saidx_t));
         // The word repeats with period root_length, so its first root_length bytes are a
         // rotation of the root. The suffix array, not in use yet, lends the scratch space.
         rotate_left(bytes, root_length, least.start % root_length,

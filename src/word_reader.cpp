@@ -1,5 +1,7 @@
 #include "word_reader.h"
 
+#include "huge_pages.h"
+
 #include <algorithm>
 #include <array>
 #include <new>
@@ -24,6 +26,8 @@ void reserve_for_rest(std::istream& in, std::string& word, std::size_t max_lengt
     const std::size_t rest = std::min(static_cast<std::size_t>(ready), max_length - word.size());
     try {
         word.reserve(word.size() + rest);
+        // A long word is transformed in place, at random: ask for huge pages before it is read.
+        advise_huge_pages(word.data() + word.size(), word.capacity() - word.size());
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
