@@ -4,6 +4,7 @@
 
 #include "induced_sort.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -33,6 +34,17 @@ template <class Index> bool kept(const Index* reduced, Index j)
     return j == 0 || (reduced[j] & flag) || (reduced[j - 1] & flag);
 }
 
+// Whether sort_repeated_lms() fits in SA: its kept positions must not reach the reduced word
+// they are taken from, the relabelling table must end before the shortened word's text, and
+// the spare memory must hold the recursion's two bucket tables, of at most one entry per kept
+// position each, so that it allocates none.
+template <class Index> bool fits_shortened(Index n, Index m, Index names, Index shortened)
+{
+    const std::uint64_t s = shortened;
+    return s + 2 * std::uint64_t{m} <= n && m + 2 * s + std::max(std::uint64_t{names}, s) <= n &&
+           m + 5 * s <= n;
+}
+
 // Orders the LMS positions of repeated names. A rotation of the reduced word that starts with a
 // unique name already stands in its place in SA[0..m), the order of the substrings. Rotations
 // that start with a repeated name are ordered by what follows, up to the first unique name,
@@ -41,8 +53,8 @@ template <class Index> bool kept(const Index* reduced, Index j)
 //
 // Layout in SA: the order [0, m), the kept positions' LMS positions [m, m + shortened), the
 // shortened word's sorted rotations after them, its text at the end, and between the two the
-// spare memory for the relabelling and the recursion. Assumes m + 3 * shortened + names <= n
-// and shortened <= n - 2 * m.
+// spare memory for the recursion. The relabelling table comes first, where the sorted rotations
+// go later. Assumes fits_shortened().
 template <class Symbol, class Index>
 void sort_repeated_lms(const Symbol* text, Index n, Index* sa, Index m, Index names,
                        Index shortened, Spare<Index> spare)
@@ -70,7 +82,7 @@ void sort_repeated_lms(const Symbol* text, Index n, Index* sa, Index m, Index na
     keep(0);
 
     // Names renumbered densely in order, so that the recursion's tables stay small.
-    Index* const renamed = sub_sa + shortened;
+    Index* const renamed = sub_sa;
     std::fill_n(renamed, names, Index{0});
     for (Index i = 0; i < shortened; ++i) {
         renamed[sub_text[i]] = 1;
@@ -85,7 +97,7 @@ void sort_repeated_lms(const Symbol* text, Index n, Index* sa, Index m, Index na
         sub_text[i] = renamed[sub_text[i]];
     }
 
-    const Spare<Index> gap{renamed, n - m - 3 * shortened};
+    const Spare<Index> gap{sub_sa + shortened, n - m - 3 * shortened};
     sort_rotations(sub_text, shortened, sub_names, sub_sa,
                    gap.length >= spare.length ? gap : spare);
 
@@ -132,8 +144,7 @@ Index sort_lms_rotations(const Symbol* text, Index n, Index* sa, Buckets<Symbol,
     for (Index j = 0; j < m; ++j) {
         shortened += kept(reduced, j) ? 1u : 0u;
     }
-    const std::uint64_t needed = std::uint64_t{m} + 3 * std::uint64_t{shortened} + names;
-    if (shortened <= shortened_share * m && shortened <= n - 2 * m && needed <= n) {
+    if (shortened <= shortened_share * m && fits_shortened(n, m, names, shortened)) {
         sort_repeated_lms(text, n, sa, m, names, shortened, spare);
         buckets.recount();
         return m;
