@@ -5,7 +5,8 @@
 #   build-sanitize/  clang with AddressSanitizer and UndefinedBehaviorSanitizer: the suite less
 #                    the cases that need address-space limits or gigabytes (labels memory_limit,
 #                    huge);
-#   build-fuzz/      clang's libFuzzer target, run for $BWT_FUZZ_SECONDS (default 60) seconds.
+#   build-fuzz/      clang's libFuzzer target (the suffix sorter against divbwt and the rotation
+#                    sort), run for $BWT_FUZZ_SECONDS (default 60) seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,6 +30,7 @@ cmake -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebIn
 cmake --build build-fuzz -j "$jobs"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-# New inputs go to the scratch folder; the committed seeds stay as they are.
-build-fuzz/bwt_fuzz -max_total_time="${BWT_FUZZ_SECONDS:-60}" -max_len=4096 -print_final_stats=1 \
-    "$corpus" tests/fuzz/corpus
+# New inputs go to the scratch folder; the committed seeds stay as they are. The seeds of a few
+# kB and -len_control=0 put words of thousands of bytes in from the first second.
+build-fuzz/bwt_fuzz -max_total_time="${BWT_FUZZ_SECONDS:-60}" -max_len=4096 -len_control=0 \
+    -print_final_stats=1 "$corpus" tests/fuzz/corpus
