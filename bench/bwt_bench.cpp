@@ -18,22 +18,19 @@
 
 namespace {
 
-const std::string& cached_input(std::string_view kind, std::size_t length)
-{
-    static std::map<std::pair<std::string, std::size_t>, std::string> inputs;
-    auto [slot, made] = inputs.try_emplace({std::string(kind), length});
-    if (made) {
-        slot->second = make_input(kind, length);
-    }
-    return slot->second;
-}
+// A benchmark word and its Lyndon root, made once for each kind and length.
+struct Input {
+    std::string word;
+    std::string root;
+};
 
-const std::string& cached_root(std::string_view kind, std::size_t length)
+const Input& cached(std::string_view kind, const benchmark::State& state)
 {
-    static std::map<std::pair<std::string, std::size_t>, std::string> roots;
-    auto [slot, made] = roots.try_emplace({std::string(kind), length});
+    static std::map<std::pair<std::string, std::int64_t>, Input> inputs;
+    auto [slot, made] = inputs.try_emplace({std::string(kind), state.range(0)});
     if (made) {
-        slot->second = lyndon_root(cached_input(kind, length));
+        slot->second.word = make_input(kind, static_cast<std::size_t>(state.range(0)));
+        slot->second.root = lyndon_root(slot->second.word);
     }
     return slot->second;
 }
@@ -46,7 +43,7 @@ unsigned char* bytes_of(std::string& word)
 // Bytes per second count the root's bytes, so that the two sorters' figures compare directly.
 void sorter(benchmark::State& state, std::string_view kind)
 {
-    const std::string& root = cached_root(kind, static_cast<std::size_t>(state.range(0)));
+    const std::string& root = cached(kind, state).root;
     std::vector<std::uint32_t> workspace(root.size());
     std::string word;
     for (auto _ : state) {
@@ -59,7 +56,7 @@ void sorter(benchmark::State& state, std::string_view kind)
 
 void library(benchmark::State& state, std::string_view kind)
 {
-    const std::string& root = cached_root(kind, static_cast<std::size_t>(state.range(0)));
+    const std::string& root = cached(kind, state).root;
     std::vector<saidx_t> suffix_array(root.size());
     std::string word;
     for (auto _ : state) {
@@ -72,7 +69,7 @@ void library(benchmark::State& state, std::string_view kind)
 
 void transform(benchmark::State& state, std::string_view kind)
 {
-    const std::string& input = cached_input(kind, static_cast<std::size_t>(state.range(0)));
+    const std::string& input = cached(kind, state).word;
     for (auto _ : state) {
         std::string word = input;
         cyclic_bwt(word);
@@ -83,7 +80,7 @@ void transform(benchmark::State& state, std::string_view kind)
 
 void least_rotation_scan(benchmark::State& state, std::string_view kind)
 {
-    const std::string& input = cached_input(kind, static_cast<std::size_t>(state.range(0)));
+    const std::string& input = cached(kind, state).word;
     for (auto _ : state) {
         benchmark::DoNotOptimize(least_rotation(input));
     }
