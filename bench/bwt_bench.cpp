@@ -1,7 +1,6 @@
 // Throughput on each kind of input, 2^10 to 2^26 bytes: the in-place transform, the
-// least-rotation scan, and the suffix sorter beside divbwt on the word's Lyndon root (the two
-// run one after the other at each size). Each iteration transforms a fresh copy of the word;
-// the copy is a memcpy, small beside the sort.
+// least-rotation scan, and the suffix sorter beside divbwt on the word's Lyndon root. Each
+// iteration transforms a fresh copy of the word; the copy is a memcpy, small beside the sort.
 #include "cyclic_bwt.h"
 #include "inputs.h"
 #include "suffix_sort/suffix_sort.h"
@@ -10,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <divsufsort.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -40,31 +40,40 @@ unsigned char* bytes_of(std::string& word)
     return reinterpret_cast<unsigned char*>(word.data());
 }
 
-// Bytes per second count the root's bytes, so that the two sorters' figures compare directly.
-void sorter(benchmark::State& state, std::string_view kind)
+// Seconds since `start`.
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The sorter and divbwt on the same root, one after the other in every iteration, so that both
+// meet the same load of a shared machine. The counters give each one's throughput on the root
+// and the ratio of their times (below 1 when the sorter is faster).
+void sorter_beside_divbwt(benchmark::State& state, std::string_view kind)
 {
     const std::string& root = cached(kind, state).root;
     std::vector<std::uint32_t> workspace(root.size());
-    std::string word;
-    for (auto _ : state) {
-        word = root;
-        suffix_sort::lyndon_bwt(bytes_of(word), word.size(), workspace.data());
-        benchmark::DoNotOptimize(word.data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(root.size()));
-}
-
-void library(benchmark::State& state, std::string_view kind)
-{
-    const std::string& root = cached(kind, state).root;
     std::vector<saidx_t> suffix_array(root.size());
     std::string word;
+    double sorter_seconds = 0;
+    double divbwt_seconds = 0;
     for (auto _ : state) {
         word = root;
+        const auto sorter_start = std::chrono::steady_clock::now();
+        suffix_sort::lyndon_bwt(bytes_of(word), word.size(), workspace.data());
+        sorter_seconds += seconds_since(sorter_start);
+        benchmark::DoNotOptimize(word.data());
+
+        word = root;
+        const auto divbwt_start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(divbwt(bytes_of(word), bytes_of(word), suffix_array.data(),
                                         static_cast<saidx_t>(word.size())));
+        divbwt_seconds += seconds_since(divbwt_start);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(root.size()));
+    const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(root.size());
+    state.counters["lyndon_bwt_MBps"] = bytes / sorter_seconds / 1e6;
+    state.counters["divbwt_MBps"] = bytes / divbwt_seconds / 1e6;
+    state.counters["time_ratio"] = sorter_seconds / divbwt_seconds;
 }
 
 void transform(benchmark::State& state, std::string_view kind)
@@ -90,12 +99,11 @@ void least_rotation_scan(benchmark::State& state, std::string_view kind)
 const bool registered = [] {
     for (const std::string_view kind : input_kinds()) {
         // A word of one repeated byte has a root of one byte: nothing to sort.
-        for (std::int64_t size = 1 << 10; kind != "one-byte" && size <= 1 << 26; size *= 4) {
-            benchmark::RegisterBenchmark(("lyndon_bwt/" + std::string(kind)).c_str(), sorter, kind)
-                ->Arg(size)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("divbwt/" + std::string(kind)).c_str(), library, kind)
-                ->Arg(size)
+        if (kind != "one-byte") {
+            benchmark::RegisterBenchmark(("lyndon_bwt_vs_divbwt/" + std::string(kind)).c_str(),
+                                         sorter_beside_divbwt, kind)
+                ->RangeMultiplier(4)
+                ->Range(1 << 10, 1 << 26)
                 ->Unit(benchmark::kMillisecond);
         }
         benchmark::RegisterBenchmark(("cyclic_bwt/" + std::string(kind)).c_str(), transform, kind)

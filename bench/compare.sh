@@ -18,7 +18,8 @@
 #      reads a word with >> and writes it back;
 #   4. wall time on 2^28 bytes of one repeated byte against wc -l on the same file.
 # Then the throughput of the suffix sorter (lyndon_bwt) and of divbwt on the words' Lyndon
-# roots, sizes 2^10 to 2^26, from the Google Benchmark program, with the ratio of their times.
+# roots, sizes 2^10 to 2^26, from the Google Benchmark program, with the ratio of their times
+# (below 1 when the sorter is faster).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 log2_size=${1:-24}
@@ -105,19 +106,21 @@ rm -f "$work/one-byte"
 # Sizes 2^10, 2^12, ... up to the largest asked for, as a filter for the benchmark names.
 sizes=$(for ((e = 10; e <= throughput_log2_max; e += 2)); do echo $((1 << e)); done | paste -sd '|')
 echo
-echo "Throughput of the suffix sorter and of divbwt on the Lyndon root (MB/s, one copy of the root"
-echo "included; medians of $throughput_rounds interleaved runs) and the ratio of their times, by size:"
+echo "Throughput of the suffix sorter and of divbwt on the Lyndon root (MB/s), the two run in turn"
+echo "on each copy of the root, and the ratio of their times; medians of $throughput_rounds runs:"
 echo
-$pin "$build/bwt_bench" --benchmark_filter="^(lyndon_bwt|divbwt)/[a-z]+/($sizes)\$" \
+$pin "$build/bwt_bench" --benchmark_filter="^lyndon_bwt_vs_divbwt/[a-z]+/($sizes)\$" \
     --benchmark_repetitions="$throughput_rounds" --benchmark_enable_random_interleaving=true \
-    --benchmark_min_time=0.2 \
-    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+    --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv 2>/dev/null |
     awk -F, -v kind_list="dna english fibonacci periodic random" -v size_list="$sizes" '
+    NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); column[$i] = i } next }
     # One repetition reports its run; more report aggregates, of which the median is kept.
-    NR > 1 && $1 !~ /_(mean|stddev|cv)"$/ {
+    $1 !~ /_(mean|stddev|cv)"$/ {
         gsub(/"/, "", $1); sub(/_median$/, "", $1)
-        split($1, part, "/")
-        mbps[part[1], part[2], part[3]] = $6 / 1e6
+        split($1, part, "/"); key = part[2] SUBSEP part[3]
+        ours[key] = $column["lyndon_bwt_MBps"]; theirs[key] = $column["divbwt_MBps"]
+        ratio[key] = $column["time_ratio"]
     }
     END {
         nk = split(kind_list, kinds, " "); ns = split(size_list, sizes, "|")
@@ -130,9 +133,8 @@ $pin "$build/bwt_bench" --benchmark_filter="^(lyndon_bwt|divbwt)/[a-z]+/($sizes)
         for (s = 1; s <= ns; s++) {
             row = "| 2^" int(log(sizes[s]) / log(2) + 0.5) " |"
             for (k = 1; k <= nk; k++) {
-                ours = mbps["lyndon_bwt", kinds[k], sizes[s]]
-                theirs = mbps["divbwt", kinds[k], sizes[s]]
-                row = row sprintf(" %.1f | %.1f | %.2f |", ours, theirs, ours > 0 ? theirs / ours : 0)
+                key = kinds[k] SUBSEP sizes[s]
+                row = row sprintf(" %.1f | %.1f | %.2f |", ours[key], theirs[key], ratio[key])
             }
             print row
         }
