@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Measures bwt against the programs it is held to, side by side on the same bytes, and prints
-# one table. Usage: bench/compare.sh [LOG2_SIZE]   (default 24: words of 16 MiB; 26 is the
+# Measures bwt (or BENCH_PROGRAM) against the programs it is held to, side by side on the same
+# bytes, and prints one table. Usage: bench/compare.sh [LOG2_SIZE]   (default 24: words of 16 MiB; 26 is the
 # size the sorter's targets are set at, for a manual run).
 #   ROUNDS (default 5): how many interleaved runs give each median;
 #   BENCH_CPUS (default 0): the CPU list every timed program is pinned to (taskset -c), one core
