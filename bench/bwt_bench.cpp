@@ -1,29 +1,84 @@
-// Throughput of the in-place transform on each kind of input, 2^10 to 2^26 bytes. Each
+// Throughput on each kind of input, 2^10 to 2^26 bytes: the in-place transform, the
+// least-rotation scan, and the suffix sorter beside divbwt on the word's Lyndon root. Each
 // iteration transforms a fresh copy of the word; the copy is a memcpy, small beside the sort.
 #include "cyclic_bwt.h"
 #include "inputs.h"
+#include "suffix_sort/suffix_sort.h"
+#include "support/lyndon_transforms.h"
 
 #include <benchmark/benchmark.h>
+#include <divsufsort.h>
 
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
-const std::string& cached_input(std::string_view kind, std::size_t length)
+// A benchmark word and its Lyndon root, made once for each kind and length.
+struct Input {
+    std::string word;
+    std::string root;
+};
+
+const Input& cached(std::string_view kind, const benchmark::State& state)
 {
-    static std::map<std::pair<std::string, std::size_t>, std::string> inputs;
-    auto [slot, made] = inputs.try_emplace({std::string(kind), length});
+    static std::map<std::pair<std::string, std::int64_t>, Input> inputs;
+    auto [slot, made] = inputs.try_emplace({std::string(kind), state.range(0)});
     if (made) {
-        slot->second = make_input(kind, length);
+        slot->second.word = make_input(kind, static_cast<std::size_t>(state.range(0)));
+        slot->second.root = lyndon_root(slot->second.word);
     }
     return slot->second;
 }
 
+unsigned char* bytes_of(std::string& word)
+{
+    return reinterpret_cast<unsigned char*>(word.data());
+}
+
+// Seconds since `start`.
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The sorter and divbwt on the same root, one after the other in every iteration, so that both
+// meet the same load of a shared machine. The counters give each one's throughput on the root
+// and the ratio of their times (below 1 when the sorter is faster).
+void sorter_beside_divbwt(benchmark::State& state, std::string_view kind)
+{
+    const std::string& root = cached(kind, state).root;
+    std::vector<std::uint32_t> workspace(root.size());
+    std::vector<saidx_t> suffix_array(root.size());
+    std::string word;
+    double sorter_seconds = 0;
+    double divbwt_seconds = 0;
+    for (auto _ : state) {
+        word = root;
+        const auto sorter_start = std::chrono::steady_clock::now();
+        suffix_sort::lyndon_bwt(bytes_of(word), word.size(), workspace.data());
+        sorter_seconds += seconds_since(sorter_start);
+        benchmark::DoNotOptimize(word.data());
+
+        word = root;
+        const auto divbwt_start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(divbwt(bytes_of(word), bytes_of(word), suffix_array.data(),
+                                        static_cast<saidx_t>(word.size())));
+        divbwt_seconds += seconds_since(divbwt_start);
+    }
+    const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(root.size());
+    state.counters["lyndon_bwt_MBps"] = bytes / sorter_seconds / 1e6;
+    state.counters["divbwt_MBps"] = bytes / divbwt_seconds / 1e6;
+    state.counters["time_ratio"] = sorter_seconds / divbwt_seconds;
+}
+
 void transform(benchmark::State& state, std::string_view kind)
 {
-    const std::string& input = cached_input(kind, static_cast<std::size_t>(state.range(0)));
+    const std::string& input = cached(kind, state).word;
     for (auto _ : state) {
         std::string word = input;
         cyclic_bwt(word);
@@ -34,7 +89,7 @@ void transform(benchmark::State& state, std::string_view kind)
 
 void least_rotation_scan(benchmark::State& state, std::string_view kind)
 {
-    const std::string& input = cached_input(kind, static_cast<std::size_t>(state.range(0)));
+    const std::string& input = cached(kind, state).word;
     for (auto _ : state) {
         benchmark::DoNotOptimize(least_rotation(input));
     }
@@ -43,6 +98,14 @@ void least_rotation_scan(benchmark::State& state, std::string_view kind)
 
 const bool registered = [] {
     for (const std::string_view kind : input_kinds()) {
+        // A word of one repeated byte has a root of one byte: nothing to sort.
+        if (kind != "one-byte") {
+            benchmark::RegisterBenchmark(("lyndon_bwt_vs_divbwt/" + std::string(kind)).c_str(),
+                                         sorter_beside_divbwt, kind)
+                ->RangeMultiplier(4)
+                ->Range(1 << 10, 1 << 26)
+                ->Unit(benchmark::kMillisecond);
+        }
         benchmark::RegisterBenchmark(("cyclic_bwt/" + std::string(kind)).c_str(), transform, kind)
             ->RangeMultiplier(4)
             ->Range(1 << 10, 1 << 26)

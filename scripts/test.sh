@@ -5,7 +5,10 @@
 #   build-sanitize/  clang with AddressSanitizer and UndefinedBehaviorSanitizer: the suite less
 #                    the cases that need address-space limits or gigabytes (labels memory_limit,
 #                    huge);
-#   build-fuzz/      clang's libFuzzer target, run for $BWT_FUZZ_SECONDS (default 60) seconds.
+#   build-fuzz/      clang's libFuzzer target (the suffix sorter against divbwt and the rotation
+#                    sort), run for $BWT_FUZZ_SECONDS (default 60) seconds.
+# BWT_SKIP_LABELS (a ctest label regex, default none) leaves more cases out of both suites, e.g.
+# long_words, the sorter's words of millions of bytes, which a slow sorter takes hours over.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,18 +20,20 @@ jobs=$(nproc)
 # The benchmarks are built too, so that they keep compiling cleanly; bench/compare.sh runs them.
 cmake -B build -DCMAKE_BUILD_TYPE=Release -DBWT_WERROR=ON -DBWT_BENCH=ON
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" ${BWT_SKIP_LABELS:+-LE "$BWT_SKIP_LABELS"}
 
 cmake -B build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBWT_SANITIZE=ON -DBWT_WERROR=ON
 cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE 'memory_limit|huge'
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs" \
+    -LE "memory_limit|huge${BWT_SKIP_LABELS:+|$BWT_SKIP_LABELS}"
 
 cmake -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBWT_FUZZ=ON -DBWT_TESTS=OFF -DBWT_WERROR=ON
 cmake --build build-fuzz -j "$jobs"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-# New inputs go to the scratch folder; the committed seeds stay as they are.
-build-fuzz/bwt_fuzz -max_total_time="${BWT_FUZZ_SECONDS:-60}" -max_len=4096 -print_final_stats=1 \
-    "$corpus" tests/fuzz/corpus
+# New inputs go to the scratch folder; the committed seeds stay as they are. The seeds of a few
+# kB and -len_control=0 put words of thousands of bytes in from the first second.
+build-fuzz/bwt_fuzz -max_total_time="${BWT_FUZZ_SECONDS:-60}" -max_len=4096 -len_control=0 \
+    -print_final_stats=1 "$corpus" tests/fuzz/corpus

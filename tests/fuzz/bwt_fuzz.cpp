@@ -1,4 +1,6 @@
-// Differential fuzzer: the in-place transform against a brute-force rotation sort.
+// Differential fuzzer: the suffix sorter against the library's divbwt on the word's Lyndon root,
+// and, on words of a few kilobytes, the sorter and the in-place transform against a brute-force
+// rotation sort.
 //
 // The first input byte picks how the word is built from the rest, so that periodic and nearly
 // periodic words, where the least-rotation scan and the root expansion matter, come up often:
@@ -7,6 +9,7 @@
 //   2: as 1, with the last byte changed, so the word is nearly periodic;
 //   3: the bytes folded onto a small alphabet of 1 to 4 letters.
 
+#include "support/lyndon_transforms.h"
 #include "support/reference_bwt.h"
 
 #include "cyclic_bwt.h"
@@ -19,7 +22,15 @@
 
 namespace {
 
-constexpr std::size_t longest_word = 2048;
+// Repeating a root makes words past the input's length; the brute force takes the shorter ones.
+constexpr std::size_t longest_word = 16384;
+constexpr std::size_t longest_brute_force = 4096;
+
+[[noreturn]] void fail(const char* what, std::size_t length)
+{
+    std::fprintf(stderr, "%s, on a word of %zu bytes\n", what, length);
+    std::abort();
+}
 
 std::string build_word(const std::uint8_t* data, std::size_t size)
 {
@@ -62,12 +73,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string word = build_word(data, size);
+    const std::string root = lyndon_root(word);
+    const std::string sorted = sorter_transform(root);
+    if (sorted != divbwt_transform(root)) {
+        fail("the sorter's transform of the Lyndon root differs from divbwt's", word.size());
+    }
+    if (word.size() > longest_brute_force) {
+        return 0;
+    }
     std::string transformed = word;
     cyclic_bwt(transformed);
-    if (transformed != reference_bwt(word)) {
-        std::fprintf(stderr, "transform of a %zu-byte word differs from the rotation sort\n",
-                     word.size());
-        std::abort();
+    const std::string expected = reference_bwt(word);
+    if (transformed != expected) {
+        fail("the transform differs from the rotation sort", word.size());
+    }
+    // A primitive word is a rotation of its root: the two have the same transform.
+    const std::string expected_for_root =
+        root.size() == word.size() ? expected : reference_bwt(root);
+    if (sorted != expected_for_root) {
+        fail("the sorter's transform of the Lyndon root differs from the rotation sort",
+             word.size());
     }
     return 0;
 }

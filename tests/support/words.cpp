@@ -1,5 +1,7 @@
 #include "words.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 
 std::string random_word(std::mt19937& rng, std::size_t length, unsigned alphabet_size,
@@ -33,6 +35,38 @@ std::string fibonacci_word(std::size_t length, char a, char b)
         current = std::move(next);
     }
     return length == 1 ? previous : current.substr(0, length);
+}
+
+std::string thue_morse_word(std::size_t length, char a, char b)
+{
+    std::string word(length, a);
+    for (std::size_t i = 0; i < length; ++i) {
+        if (std::popcount(i) % 2 == 1) {
+            word[i] = b;
+        }
+    }
+    return word;
+}
+
+std::string word_with_repeats(std::mt19937& rng, std::size_t length, unsigned alphabet_size,
+                              unsigned first, std::size_t longest_stretch)
+{
+    std::uniform_int_distribution<unsigned> letter(first, first + alphabet_size - 1);
+    std::uniform_int_distribution<std::size_t> stretch(1, longest_stretch);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::string word;
+    word.reserve(length);
+    while (word.size() < length) {
+        const std::size_t size = std::min(stretch(rng), length - word.size());
+        const bool copy = word.size() >= size && percent(rng) < 50;
+        const std::size_t from =
+            copy ? std::uniform_int_distribution<std::size_t>(0, word.size() - size)(rng) : 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            const bool changed = !copy || percent(rng) == 0;
+            word += changed ? static_cast<char>(letter(rng)) : word[from + i];
+        }
+    }
+    return word;
 }
 
 std::string printable(std::string_view bytes)

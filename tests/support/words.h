@@ -16,5 +16,15 @@ std::string repeated(std::string_view root, std::size_t copies);
 // The first `length` bytes of the Fibonacci word over `a` and `b` (a, ab, aba, abaab, ...).
 std::string fibonacci_word(std::size_t length, char a = 'a', char b = 'b');
 
+// The first `length` bytes of the Thue-Morse word over `a` and `b` (a, ab, abba, abbabaab, ...):
+// byte i is `b` when i has an odd number of one bits.
+std::string thue_morse_word(std::size_t length, char a = 'a', char b = 'b');
+
+// `length` bytes drawn from the `alphabet_size` byte values starting at `first`, in stretches of
+// 1 to `longest_stretch` bytes; after the first stretch, about half the stretches are copies of
+// earlier bytes with about one in a hundred changed, as in genomes with repeats.
+std::string word_with_repeats(std::mt19937& rng, std::size_t length, unsigned alphabet_size,
+                              unsigned first, std::size_t longest_stretch);
+
 // `bytes` with every byte that is not printable ASCII written as \xNN, quoted.
 std::string printable(std::string_view bytes);

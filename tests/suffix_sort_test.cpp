@@ -1,0 +1,416 @@
+// The project's suffix sorter, called directly: its cyclic transform of the Lyndon roots of
+// generated words of every shape against the suffix-sorting library's, against a brute-force
+// rotation sort, and against hand-worked answers on the edge cases. The words of millions of
+// bytes are in the suite SuffixSortLong, so that a run can leave them out.
+
+#include "support/case_name.h"
+#include "support/lyndon_transforms.h"
+#include "support/reference_bwt.h"
+#include "support/words.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Words up to this length are shown whole in a failure message, to be pasted back.
+constexpr std::size_t longest_shown = 4096;
+
+std::string shown(std::string_view word)
+{
+    if (word.size() <= longest_shown) {
+        return printable(word);
+    }
+    return std::to_string(word.size()) + " bytes, starting " + printable(word.substr(0, 64));
+}
+
+// Passes when the sorter and the library give the same transform of the Lyndon root of `word`;
+// every differential case goes through here.
+testing::AssertionResult same_as_divbwt(std::string_view word)
+{
+    const std::string root = lyndon_root(word);
+    const std::string ours = sorter_transform(root);
+    const std::string expected = divbwt_transform(root);
+    if (ours == expected) {
+        return testing::AssertionSuccess();
+    }
+    const auto differs = std::mismatch(ours.begin(), ours.end(), expected.begin(), expected.end());
+    const auto at = static_cast<std::size_t>(differs.first - ours.begin());
+    return testing::AssertionFailure()
+           << "the transform of the Lyndon root " << shown(root)
+           << " differs from divbwt's at byte " << at << " of " << root.size() << ": "
+           << shown(ours.substr(at, 16)) << " against " << shown(expected.substr(at, 16));
+}
+
+// A seeded generator per family, so that a failing word is made again by the same run.
+std::mt19937 seeded(unsigned family)
+{
+    return std::mt19937(20261222 + family);
+}
+
+std::size_t between(std::mt19937& rng, std::size_t low, std::size_t high)
+{
+    return std::uniform_int_distribution<std::size_t>(low, high)(rng);
+}
+
+// A random first byte for an alphabet of `size` consecutive byte values, so that 0x00 and 0xFF
+// come up as often as any other.
+unsigned first_byte(std::mt19937& rng, unsigned size)
+{
+    return static_cast<unsigned>(between(rng, 0, 256 - size));
+}
+
+// `word` with `count` bytes at random places changed to random values.
+std::string with_defects(std::mt19937& rng, std::string word, std::size_t count)
+{
+    for (std::size_t k = 0; k < count && !word.empty(); ++k) {
+        word[between(rng, 0, word.size() - 1)] = static_cast<char>(between(rng, 0, 255));
+    }
+    return word;
+}
+
+// `root` repeated until the word is `length` bytes long; the last copy is cut short.
+std::string periodic_word(std::string_view root, std::size_t length)
+{
+    std::string word = repeated(root, length / root.size() + 1);
+    word.resize(length);
+    return word;
+}
+
+// One byte `first`, then `count` copies of `run`: a b^k and its like.
+std::string byte_then_run(char first, char run, std::size_t count)
+{
+    std::string word(count + 1, run);
+    word.front() = first;
+    return word;
+}
+
+// `count` copies of `run`, then one byte `last`: a^k b and its like.
+std::string run_then_byte(char run, std::size_t count, char last)
+{
+    std::string word(count + 1, run);
+    word.back() = last;
+    return word;
+}
+
+std::string every_byte_value()
+{
+    std::string word;
+    for (int byte = 0; byte < 256; ++byte) {
+        word += static_cast<char>(byte);
+    }
+    return word;
+}
+
+// Runs of one byte each, of 1 to `longest_run` bytes, from `alphabet_size` values at `first`.
+std::string runs(std::mt19937& rng, std::size_t length, unsigned alphabet_size, unsigned first,
+                 std::size_t longest_run)
+{
+    std::string word;
+    while (word.size() < length) {
+        const auto byte = static_cast<char>(first + between(rng, 0, alphabet_size - 1));
+        word.append(std::min(between(rng, 1, longest_run), length - word.size()), byte);
+    }
+    return word;
+}
+
+std::vector<std::string> random_alphabets()
+{
+    std::mt19937 rng = seeded(1);
+    std::vector<std::string> words;
+    for (unsigned size : {1u, 2u, 3u, 4u, 5u, 8u, 16u, 26u, 95u, 128u, 255u, 256u}) {
+        for (int k = 0; k < 150; ++k) {
+            words.push_back(random_word(rng, between(rng, 1, 64), size, first_byte(rng, size)));
+        }
+        for (int k = 0; k < 20; ++k) {
+            words.push_back(random_word(rng, between(rng, 65, 4096), size, first_byte(rng, size)));
+        }
+        for (int k = 0; k < 2; ++k) {
+            words.push_back(
+                random_word(rng, between(rng, 10000, 100000), size, first_byte(rng, size)));
+        }
+    }
+    return words;
+}
+
+std::vector<std::string> runs_of_one_byte()
+{
+    std::mt19937 rng = seeded(2);
+    std::vector<std::string> words;
+    for (std::size_t longest_run : {4u, 100u, 5000u}) {
+        for (int k = 0; k < 60; ++k) {
+            const auto size = static_cast<unsigned>(between(rng, 2, 4));
+            words.push_back(
+                runs(rng, between(rng, 2, 20000), size, first_byte(rng, size), longest_run));
+        }
+    }
+    // One byte against a run of another, on either side and either way round.
+    for (std::size_t k : {1u, 2u, 3u, 7u, 100u, 4999u, 20000u}) {
+        words.push_back(byte_then_run('a', 'b', k));
+        words.push_back(run_then_byte('a', k, 'b'));
+        words.push_back(byte_then_run('\x00', '\xFF', k));
+        words.push_back(run_then_byte('\x00', k, '\xFF'));
+        words.push_back(run_then_byte('a', k, 'b') + run_then_byte('a', k / 2, 'b'));
+    }
+    return words;
+}
+
+std::vector<std::string> periodic_words()
+{
+    std::mt19937 rng = seeded(3);
+    std::vector<std::string> words;
+    for (int k = 0; k < 300; ++k) {
+        const auto size = static_cast<unsigned>(between(rng, 2, 4));
+        const std::string root = k % 10 == 0 ? random_word(rng, between(rng, 1, 300), 256)
+                                             : random_word(rng, between(rng, 1, 40), size, 'a');
+        const std::size_t length = between(rng, root.size(), k % 30 == 0 ? 20000 : 4000);
+        // Exact powers reduce to their root; cut ones are primitive, with long common prefixes.
+        words.push_back(k % 3 == 0 ? repeated(root, length / root.size())
+                                   : periodic_word(root, length));
+    }
+    return words;
+}
+
+std::vector<std::string> nearly_periodic_words()
+{
+    std::mt19937 rng = seeded(4);
+    std::vector<std::string> words;
+    for (int k = 0; k < 300; ++k) {
+        const std::string root =
+            random_word(rng, between(rng, 1, 60), 2 + static_cast<unsigned>(k) % 3, 'a');
+        const std::size_t copies = between(rng, 2, k % 30 == 0 ? 5000 / root.size() + 2 : 100);
+        words.push_back(with_defects(rng, repeated(root, copies), between(rng, 1, 3)));
+    }
+    return words;
+}
+
+std::vector<std::string> fibonacci_words()
+{
+    std::vector<std::string> words;
+    for (std::size_t length = 1; length <= 200; ++length) {
+        words.push_back(fibonacci_word(length));
+        words.push_back(fibonacci_word(length, 'b', 'a'));
+    }
+    for (std::size_t previous = 144, length = 233; length <= 10946;) {
+        for (std::size_t cut : {length - 1, length, length + 1}) {
+            words.push_back(fibonacci_word(cut));
+            words.push_back(fibonacci_word(cut, '\xFF', '\x00'));
+        }
+        length = std::exchange(previous, length) + length;
+    }
+    return words;
+}
+
+std::vector<std::string> thue_morse_words()
+{
+    std::vector<std::string> words;
+    for (std::size_t length = 1; length <= 200; ++length) {
+        words.push_back(thue_morse_word(length));
+        words.push_back(thue_morse_word(length, 'b', 'a'));
+    }
+    for (std::size_t length = 256; length <= 16384; length *= 2) {
+        for (std::size_t cut : {length - 1, length, length + 1, length + length / 2}) {
+            words.push_back(thue_morse_word(cut));
+            words.push_back(thue_morse_word(cut, '\x00', '\xFF'));
+        }
+    }
+    return words;
+}
+
+std::vector<std::string> every_byte_value_words()
+{
+    std::mt19937 rng = seeded(5);
+    std::vector<std::string> words;
+    std::string order = every_byte_value();
+    words.push_back(order);
+    words.push_back(std::string(order.rbegin(), order.rend()));
+    for (int k = 0; k < 20; ++k) {
+        std::shuffle(order.begin(), order.end(), rng);
+        words.push_back(order);
+        words.push_back(with_defects(rng, repeated(order, between(rng, 2, 4)), 1));
+        words.push_back(runs(rng, between(rng, 256, 50000), 256, 0, between(rng, 1, 50)));
+    }
+    for (int k = 0; k < 20; ++k) {
+        words.push_back(random_word(rng, between(rng, 256, 65536), 256));
+    }
+    return words;
+}
+
+std::vector<std::string> words_with_repeats()
+{
+    std::mt19937 rng = seeded(6);
+    std::vector<std::string> words;
+    for (std::size_t longest_stretch : {16u, 200u, 2000u}) {
+        for (int k = 0; k < 40; ++k) {
+            words.push_back(
+                word_with_repeats(rng, between(rng, 100, 64000), 4, 'a', longest_stretch));
+        }
+        for (unsigned size : {2u, 256u}) {
+            words.push_back(word_with_repeats(rng, between(rng, 100, 64000), size,
+                                              first_byte(rng, size), longest_stretch));
+        }
+    }
+    return words;
+}
+
+// Words of millions of bytes, one per shape.
+std::vector<std::string> long_dna_with_repeats()
+{
+    std::mt19937 rng = seeded(7);
+    return {word_with_repeats(rng, 4 << 20, 4, 'a', 10000)};
+}
+
+std::vector<std::string> long_random_bytes()
+{
+    std::mt19937 rng = seeded(8);
+    return {random_word(rng, 4 << 20, 256), random_word(rng, 3 << 20, 2, 'a')};
+}
+
+std::vector<std::string> long_fibonacci_word()
+{
+    return {fibonacci_word(3524578)};
+}
+
+std::vector<std::string> long_thue_morse_word()
+{
+    return {thue_morse_word(2 << 20)};
+}
+
+std::vector<std::string> long_runs()
+{
+    std::mt19937 rng = seeded(9);
+    return {run_then_byte('a', 2 << 20, 'b'), byte_then_run('a', 'b', 2 << 20),
+            runs(rng, 2 << 20, 256, 0, 1000)};
+}
+
+std::vector<std::string> long_nearly_periodic_word()
+{
+    std::mt19937 rng = seeded(10);
+    return {with_defects(rng, periodic_word(random_word(rng, 1000, 256), 3 << 20), 1)};
+}
+
+struct WordFamily {
+    const char* name;
+    std::vector<std::string> (*words)();
+};
+
+void PrintTo(const WordFamily& family, std::ostream* out)
+{
+    *out << family.name;
+}
+
+class SameAsDivbwt : public testing::TestWithParam<WordFamily> {};
+
+TEST_P(SameAsDivbwt, OnEveryWord)
+{
+    const std::vector<std::string> words = GetParam().words();
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        ASSERT_TRUE(same_as_divbwt(words[i])) << GetParam().name << " word " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SuffixSort, SameAsDivbwt,
+                         testing::Values(WordFamily{"random_alphabets", random_alphabets},
+                                         WordFamily{"runs_of_one_byte", runs_of_one_byte},
+                                         WordFamily{"periodic", periodic_words},
+                                         WordFamily{"nearly_periodic", nearly_periodic_words},
+                                         WordFamily{"fibonacci", fibonacci_words},
+                                         WordFamily{"thue_morse", thue_morse_words},
+                                         WordFamily{"every_byte_value", every_byte_value_words},
+                                         WordFamily{"with_repeats", words_with_repeats}),
+                         CaseName());
+
+INSTANTIATE_TEST_SUITE_P(SuffixSortLong, SameAsDivbwt,
+                         testing::Values(WordFamily{"dna_with_repeats", long_dna_with_repeats},
+                                         WordFamily{"random_bytes", long_random_bytes},
+                                         WordFamily{"fibonacci", long_fibonacci_word},
+                                         WordFamily{"thue_morse", long_thue_morse_word},
+                                         WordFamily{"runs", long_runs},
+                                         WordFamily{"nearly_periodic", long_nearly_periodic_word}),
+                         CaseName());
+
+// Words of a few kilobytes, of the shapes above, for the brute-force rotation sort.
+std::vector<std::string> few_kilobyte_words()
+{
+    std::mt19937 rng = seeded(11);
+    std::vector<std::string> words;
+    for (int k = 0; k < 10; ++k) {
+        for (unsigned size : {1u, 2u, 4u, 256u}) {
+            words.push_back(
+                random_word(rng, between(rng, 1000, 4096), size, first_byte(rng, size)));
+        }
+        const std::string root = random_word(rng, between(rng, 1, 30), 3, 'a');
+        words.push_back(periodic_word(root, between(rng, 1000, 4096)));
+        words.push_back(with_defects(rng, periodic_word(root, between(rng, 1000, 4096)), 1));
+        words.push_back(runs(rng, between(rng, 1000, 4096), 3, first_byte(rng, 3), 300));
+        words.push_back(word_with_repeats(rng, between(rng, 1000, 4096), 4, 'a', 300));
+    }
+    words.push_back(fibonacci_word(2584));
+    words.push_back(fibonacci_word(4181, '\x00', '\xFF'));
+    words.push_back(thue_morse_word(4096));
+    words.push_back(thue_morse_word(3000, '\xFF', '\x00'));
+    words.push_back(run_then_byte('a', 4000, 'b'));
+    words.push_back(byte_then_run('a', 'b', 4000));
+    return words;
+}
+
+TEST(SuffixSort, SameAsRotationSortOnWordsOfAFewKilobytes)
+{
+    for (const std::string& word : few_kilobyte_words()) {
+        const std::string root = lyndon_root(word);
+        ASSERT_EQ(sorter_transform(root), reference_bwt(root)) << "Lyndon root " << shown(root);
+    }
+}
+
+struct EdgeCase {
+    const char* name;
+    std::string word; // a Lyndon word
+    std::string transform;
+};
+
+void PrintTo(const EdgeCase& edge_case, std::ostream* out)
+{
+    *out << edge_case.name;
+}
+
+class EdgeCases : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(EdgeCases, MatchesHandWorkedAnswer)
+{
+    const std::string& word = GetParam().word;
+    ASSERT_EQ(lyndon_root(word), word) << "not a Lyndon word: " << shown(word);
+    EXPECT_EQ(sorter_transform(word), GetParam().transform) << shown(word);
+    EXPECT_TRUE(same_as_divbwt(word));
+}
+
+// The rotations of a b^k end in b except b^k a; those of a^k b end in a except a^k b, the least.
+// The rotation starting at byte value v ends in v - 1.
+INSTANTIATE_TEST_SUITE_P(
+    SuffixSort, EdgeCases,
+    testing::Values(
+        EdgeCase{"empty", "", ""}, EdgeCase{"one_byte", "x", "x"},
+        EdgeCase{"nul_byte", std::string(1, '\0'), std::string(1, '\0')},
+        EdgeCase{"two_bytes", "ab", "ba"}, EdgeCase{"three_bytes", "abc", "cab"},
+        EdgeCase{"three_bytes_two_equal", "aab", "baa"},
+        EdgeCase{"three_bytes_two_equal_last", "abb", "bba"},
+        EdgeCase{"one_letter_then_a_run", byte_then_run('a', 'b', 5000),
+                 run_then_byte('b', 5000, 'a')},
+        EdgeCase{"a_run_then_one_letter", run_then_byte('a', 5000, 'b'),
+                 byte_then_run('b', 'a', 5000)},
+        EdgeCase{"every_byte_value", every_byte_value(),
+                 every_byte_value().substr(255) + every_byte_value().substr(0, 255)},
+        EdgeCase{"lowest_and_highest_byte", std::string("\x00\xFF", 2), std::string("\xFF\x00", 2)},
+        EdgeCase{"runs_of_lowest_and_highest_byte", std::string("\x00\x00\xFF\xFF", 4),
+                 std::string("\xFF\x00\xFF\x00", 4)},
+        EdgeCase{"lowest_byte_then_a_run_of_highest", byte_then_run('\x00', '\xFF', 300),
+                 run_then_byte('\xFF', 300, '\x00')}),
+    CaseName());
+
+} // namespace
