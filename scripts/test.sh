@@ -7,8 +7,6 @@
 #                    huge);
 #   build-fuzz/      clang's libFuzzer target (the suffix sorter against divbwt and the rotation
 #                    sort), run for $BWT_FUZZ_SECONDS (default 60) seconds.
-# BWT_SKIP_LABELS (a ctest label regex, default none) leaves more cases out of both suites, e.g.
-# long_words, the sorter's words of millions of bytes, which a slow sorter takes hours over.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,13 +18,12 @@ jobs=$(nproc)
 # The benchmarks are built too, so that they keep compiling cleanly; bench/compare.sh runs them.
 cmake -B build -DCMAKE_BUILD_TYPE=Release -DBWT_WERROR=ON -DBWT_BENCH=ON
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" ${BWT_SKIP_LABELS:+-LE "$BWT_SKIP_LABELS"}
+ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -B build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBWT_SANITIZE=ON -DBWT_WERROR=ON
 cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs" \
-    -LE "memory_limit|huge${BWT_SKIP_LABELS:+|$BWT_SKIP_LABELS}"
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE 'memory_limit|huge'
 
 cmake -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBWT_FUZZ=ON -DBWT_TESTS=OFF -DBWT_WERROR=ON
