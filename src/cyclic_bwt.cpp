@@ -1,6 +1,7 @@
 #include "cyclic_bwt.h"
 
 #include "huge_pages.h"
+#include "suffix_sort/suffix_sort.h"
 
 #include <divsufsort.h>
 
@@ -128,7 +129,7 @@ LeastRotation least_rotation(std::string_view word)
     return least;
 }
 
-void cyclic_bwt(std::string& word)
+void cyclic_bwt(std::string& word, RootSorter sorter)
 {
     const std::size_t n = word.size();
     if (n < 2) {
@@ -143,14 +144,18 @@ void cyclic_bwt(std::string& word)
     const LeastRotation least = least_rotation(word);
     const std::size_t root_length = least.period;
     {
-        const auto suffix_array = std::make_unique_for_overwrite<saidx_t[]>(root_length);
-        advise_huge_pages(suffix_array.get(), root_length * sizeof(saidx_t));
+        const auto suffix_array = std::make_unique_for_overwrite<std::uint32_t[]>(root_length);
+        advise_huge_pages(suffix_array.get(), root_length * sizeof(std::uint32_t));
         // The word repeats with period root_length, so its first root_length bytes are a
         // rotation of the root. The suffix array, not in use yet, lends the scratch space.
         rotate_left(bytes, root_length, least.start % root_length,
                     reinterpret_cast<unsigned char*>(suffix_array.get()));
-        // divbwt fails only when it cannot allocate its bucket tables: the arguments are valid.
-        if (divbwt(bytes, bytes, suffix_array.get(), static_cast<saidx_t>(root_length)) < 0) {
+        if (sorter == RootSorter::own) {
+            suffix_sort::lyndon_bwt(bytes, root_length, suffix_array.get());
+        } else if (divbwt(bytes, bytes, reinterpret_cast<saidx_t*>(suffix_array.get()),
+                          static_cast<saidx_t>(root_length)) < 0) {
+            // divbwt fails only when it cannot allocate its bucket tables: the arguments are
+            // valid.
             throw std::bad_alloc();
         }
     }

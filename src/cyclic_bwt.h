@@ -19,10 +19,15 @@ struct LeastRotation {
 // {0, 0}.
 LeastRotation least_rotation(std::string_view word);
 
+// The suffix sorter that cyclic_bwt() runs on the word's root: the library's divbwt, or the
+// project's own (suffix_sort/), which takes its place once it is the faster on every kind of
+// word; until then the tests and benchmarks choose it.
+enum class RootSorter { library, own };
+
 // Replaces `word` by the last column of the sorted table of its cyclic rotations: the plain
 // transform, with no end marker and no row index, of the same length as the word.
 //
 // Assumes word.size() <= cyclic_bwt_max_length. Uses the word's own storage and a 32-bit
 // suffix array of at most word.size() entries, about 5 bytes per input byte in all.
 // Throws std::bad_alloc when the suffix array cannot be allocated; the word is then unchanged.
-void cyclic_bwt(std::string& word);
+void cyclic_bwt(std::string& word, RootSorter sorter = RootSorter::library);

@@ -15,17 +15,24 @@
 
 namespace {
 
-std::string transformed(std::string word)
+std::string transformed(std::string word, RootSorter sorter = RootSorter::library)
 {
-    cyclic_bwt(word);
+    cyclic_bwt(word, sorter);
     return word;
+}
+
+const char* name(RootSorter sorter)
+{
+    return sorter == RootSorter::own ? "own sorter" : "library";
 }
 
 class WorkedOut : public testing::TestWithParam<WorkedExample> {};
 
 TEST_P(WorkedOut, MatchesHandWorkedAnswer)
 {
-    EXPECT_EQ(transformed(GetParam().word), GetParam().transform);
+    for (const RootSorter sorter : {RootSorter::library, RootSorter::own}) {
+        EXPECT_EQ(transformed(GetParam().word, sorter), GetParam().transform) << name(sorter);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(CyclicBwt, WorkedOut, testing::ValuesIn(worked_examples()), CaseName());
@@ -98,8 +105,11 @@ std::vector<std::string> generated_words()
 
 TEST(CyclicBwt, MatchesRotationSortOnGeneratedWords)
 {
-    for (const std::string& word : generated_words()) {
-        ASSERT_EQ(transformed(word), reference_bwt(word)) << "word " << printable(word);
+    for (const RootSorter sorter : {RootSorter::library, RootSorter::own}) {
+        for (const std::string& word : generated_words()) {
+            ASSERT_EQ(transformed(word, sorter), reference_bwt(word))
+                << name(sorter) << ", word " << printable(word);
+        }
     }
 }
 
