@@ -144,6 +144,33 @@ template <class Symbol, class Index> bool is_lms(const Symbol* text, Index p)
     return p == 0 || text[p - 1] > text[p];
 }
 
+// The L scan of an induction, from entries placed in SA: places n - 1, the predecessor of
+// position 0, then the L-type predecessor of every entry, in order. A flagged entry (its
+// predecessor is S-type) loses its flag and waits for the S scan; an unflagged one, once its
+// predecessor is placed, is replaced by spent(entry, predecessor's symbol).
+template <class Symbol, class Index, class Spent>
+void induce_l_types(const Symbol* text, Index n, Index* sa, Buckets<Symbol, Index>& buckets,
+                    Spent spent)
+{
+    constexpr Index flag = top_bit<Index>;
+    Index* const heads = buckets.heads();
+    sa[heads[text[n - 1]]++] = l_entry(text, n - 1);
+    scan_up(text, sa, n, [&](Index i) {
+        const Index v = sa[i];
+        if (v == 0) {
+            return;
+        }
+        if (v & flag) {
+            sa[i] = v & ~flag;
+            return;
+        }
+        const Index p = v - 1;
+        const Symbol c = text[p];
+        sa[heads[c]++] = l_entry(text, p);
+        sa[i] = spent(v, c);
+    });
+}
+
 // Sorts the LMS substrings: on return SA[0..m) holds the m LMS positions, 0 included, in the
 // order of their substrings (equal substrings in any order), and m is returned. `counts` holds
 // the symbol counts; `work` is a table of `alphabet` entries, overwritten.
@@ -155,23 +182,8 @@ Index sort_lms_substrings(const Symbol* text, Index n, Index* sa, Buckets<Symbol
     Index* work = buckets.tails();
     for_each_lms(text, n, [&](Index p) { sa[--work[text[p]]] = p; });
 
-    // L scan. An entry whose predecessor is L-type is spent once that predecessor is placed; an
-    // entry whose predecessor is S-type stays, unflagged, for the S scan.
-    work = buckets.heads();
-    sa[work[text[n - 1]]++] = l_entry(text, n - 1);
-    scan_up(text, sa, n, [&](Index i) {
-        const Index v = sa[i];
-        if (v == 0) {
-            return;
-        }
-        if (v & flag) {
-            sa[i] = v & ~flag;
-            return;
-        }
-        sa[i] = 0;
-        const Index p = v - 1;
-        sa[work[text[p]]++] = l_entry(text, p);
-    });
+    // Entries whose predecessor is L-type are spent once the L scan has placed it.
+    induce_l_types(text, n, sa, buckets, [](Index, Symbol) { return Index{0}; });
 
     // S scan. LMS positions are placed flagged and stay; everything else is spent.
     work = buckets.tails();
@@ -279,28 +291,15 @@ void induce_final(const Symbol* text, Index n, Index* sa, Buckets<Symbol, Index>
 {
     constexpr Index flag = top_bit<Index>;
 
-    // L scan. A flagged entry (predecessor S-type) loses its flag and waits for the S scan;
-    // any other places its predecessor and is done: flagged, or replaced by its last symbol.
-    Index* work = buckets.heads();
-    sa[work[text[n - 1]]++] = l_entry(text, n - 1);
-    scan_up(text, sa, n, [&](Index i) {
-        const Index v = sa[i];
-        if (v == 0) {
-            return;
-        }
-        if (v & flag) {
-            sa[i] = v & ~flag;
-            return;
-        }
-        const Index p = v - 1;
-        const Symbol c = text[p];
-        sa[work[c]++] = l_entry(text, p);
-        sa[i] = emit_transform ? (Index{c} | flag) : (v | flag);
+    // An entry whose predecessor the L scan places is done: flagged, or replaced by its last
+    // symbol.
+    induce_l_types(text, n, sa, buckets, [](Index v, Symbol c) {
+        return emit_transform ? (Index{c} | flag) : (v | flag);
     });
 
     // S scan. A done entry is final; an unflagged one places its S-type predecessor. An LMS
     // predecessor needs no further step, so the transform takes its last symbol at once.
-    work = buckets.tails();
+    Index* const work = buckets.tails();
     scan_down(text, sa, n, [&](Index i) {
         const Index v = sa[i];
         if (v & flag) {
