@@ -206,6 +206,31 @@ Index sort_lms_substrings(const Symbol* text, Index n, Index* sa, Buckets<Symbol
     return m;
 }
 
+// The LMS position after LMS position p, or n where none follows before the end (the next is
+// then position 0, read cyclically). Reads forward from p: past the climb, each strict descent
+// starts a run of equal symbols, and the first such run that climbs after it is S-type and
+// starts with the next LMS position.
+template <class Symbol, class Index> Index next_lms(const Symbol* text, Index n, Index p)
+{
+    Index i = p;
+    while (i + 1 < n && text[i] <= text[i + 1]) {
+        ++i;
+    }
+    while (i + 1 < n) {
+        const Index run = i + 1;
+        Index j = run;
+        while (j + 1 < n && text[j] == text[j + 1]) {
+            ++j;
+        }
+        if (j + 1 < n && text[j] < text[j + 1]) {
+            return run;
+        }
+        i = j;
+    }
+    // A run that reaches the end is L-type, since t[n - 1] > t[0].
+    return n;
+}
+
 // Names the LMS substrings sorted in SA[0..m): equal substrings get equal names, in order from
 // 0. Writes name + 1 at SA[m + p / 2] for each LMS position p (LMS positions are at least two
 // apart, so the slots differ and fit below n) and 0 in the other slots of SA[m..n). A name that
@@ -218,25 +243,19 @@ Index name_lms_substrings(const Symbol* text, Index n, Index* sa, Index m)
     std::fill(slot, sa + n, Index{0});
     // The substring at LMS position p runs to the next LMS position, included; the last one
     // wraps round to position 0.
-    Index next = n;
-    for_each_lms(text, n, [&](Index p) {
-        slot[p / 2] = next - p + 1;
-        next = p;
-    });
-    slot[0] = next + 1;
+    const auto length_at = [&](Index p) { return next_lms(text, n, p) - p + 1; };
 
     Index names = 0;
     Index previous = sa[0];
-    Index previous_length = slot[previous / 2];
+    Index previous_length = length_at(previous);
     slot[previous / 2] = 1;
     for (Index i = 1; i < m; ++i) {
         if (i + prefetch_distance < m) {
             const Index ahead = sa[i + prefetch_distance];
-            __builtin_prefetch(slot + ahead / 2);
             __builtin_prefetch(text + ahead);
         }
         const Index p = sa[i];
-        const Index length = slot[p / 2];
+        const Index length = length_at(p);
         bool same = length == previous_length;
         // All but the last symbol lie inside [0, n); the last is position n for the last
         // substring, which is position 0.
