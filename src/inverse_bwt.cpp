@@ -1,0 +1,356 @@
+#include "inverse_bwt.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using Row = std::uint32_t;
+
+// Walks interleaved in one thread. One walk waits about 110 ns on every step, a cache miss that
+// depends on the one before; 32 walks, each prefetching its next row, share those waits
+// (2^26 random bytes: 13 ns a step with 32 walks, 14 ns with 16, 13 ns with 64).
+constexpr std::size_t walker_count = 32;
+
+// Pieces start every `spacing` rows, spacing a power of two: at most max_pieces of them, so that
+// the walks run in step until the last few pieces, and at least min_piece_spacing rows apart.
+constexpr std::size_t max_pieces = std::size_t{1} << 16;
+constexpr std::size_t min_piece_spacing = 4;
+
+// The walks write into chunks of n / 1024 bytes within these bounds: large enough that a chunk
+// is rarely changed, small enough that the chunks left part-filled at the end cost little.
+constexpr std::size_t min_chunk = 16;
+constexpr std::size_t max_chunk = std::size_t{1} << 16;
+
+constexpr std::uint32_t none = 0xFFFFFFFF;
+
+// The first column of the sorted table, which holds the transform's bytes in order: kept as the
+// row where each byte value's rows begin, 1 KiB for any length.
+class FirstColumn {
+  public:
+    FirstColumn(const unsigned char* last_column, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i) {
+            ++first_row_[last_column[i] + 1u];
+        }
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+            first_row_[byte + 1] += first_row_[byte];
+        }
+    }
+
+    // The first row that begins with `byte`, or the row after the last one before it.
+    Row first_row(std::size_t byte) const { return first_row_[byte]; }
+
+    // The number of rows that begin with `byte`.
+    Row count(std::size_t byte) const { return first_row_[byte + 1] - first_row_[byte]; }
+
+    // The first byte of row `row`: the last byte value whose rows begin at or before it, found
+    // by a binary search without branches, since the rows come in no order the CPU could guess.
+    unsigned char operator[](Row row) const
+    {
+        std::size_t byte = 0;
+        for (std::size_t step = 128; step != 0; step /= 2) {
+            byte += first_row_[byte + step] <= row ? step : 0;
+        }
+        return static_cast<unsigned char>(byte);
+    }
+
+  private:
+    std::array<Row, 257> first_row_{};
+};
+
+// Fills previous[0..n) with the row of each row's rotation moved right by one byte: the one that
+// starts a byte earlier in the word. It is where the stable sort of the last column puts each
+// byte, since rows ending in the same byte keep their order when that byte moves to the front.
+// Row i's last byte, the byte before its rotation in the word, is then first[previous[i]].
+void find_previous_rows(const unsigned char* last_column, std::size_t n, const FirstColumn& first,
+                        Row* previous)
+{
+    std::array<Row, 256> next;
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        next[byte] = first.first_row(byte);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        previous[i] = next[last_column[i]]++;
+    }
+}
+
+// Asks for huge pages under the row array: its reads land anywhere, and with 4 KiB pages nearly
+// every one also misses the TLB (2^26 random bytes: 13 ns a step with huge pages, 20 without).
+// Linux only; where the system declines, nothing changes.
+void advise_huge_pages([[maybe_unused]] void* begin, [[maybe_unused]] std::size_t bytes)
+{
+#ifdef __linux__
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(begin) + bytes;
+    if (end > start) {
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+#endif
+}
+
+// The rows of the table are all rotations of one word, so a walk from any row spells a stretch
+// of it, backwards. Walks start at every spacing-th row; each piece ends where its walk reaches
+// the start of another piece. The pieces on the cycle through row 0, joined in the order the
+// walks meet, spell row 0's rotation from its end.
+class PieceWalk {
+  public:
+    // Sets up the walk over previous[0..n) and takes the memory it needs. Writes nothing yet.
+    PieceWalk(const Row* previous, const FirstColumn& first, std::size_t n)
+        : previous_(previous), first_(first), spacing_(piece_spacing(n)),
+          spacing_mask_(static_cast<Row>(spacing_ - 1)),
+          spacing_shift_(static_cast<unsigned>(std::countr_zero(spacing_))),
+          piece_count_((n + spacing_ - 1) / spacing_),
+          chunk_size_(std::clamp(n / 1024, min_chunk, max_chunk)), text_chunks_(n / chunk_size_),
+          pieces_(piece_count_),
+          spare_(std::make_unique_for_overwrite<unsigned char[]>(walker_count * chunk_size_))
+    {
+        // A segment ends where a chunk fills up or a piece ends.
+        segments_.reserve(text_chunks_ + walker_count + piece_count_);
+    }
+
+    // Walks every piece, writing what each spells into chunks of text[0..n) (whose bytes are no
+    // longer needed) and of the spare room.
+    void run(unsigned char* text)
+    {
+        text_ = text;
+        std::array<Walker, walker_count> walkers;
+        std::size_t active = 0;
+        while (active < walker_count && next_piece_ < piece_count_) {
+            take_chunk(walkers[active]);
+            start(walkers[active]);
+            ++active;
+        }
+        while (active > 0) {
+            for (std::size_t i = 0; i < active;) {
+                Walker& walker = walkers[i];
+                if ((walker.row & spacing_mask_) != 0) {
+                    step(walker);
+                    ++i;
+                    continue;
+                }
+                // The walk has reached the start of a piece: its own piece ends here.
+                close_segment(walker);
+                pieces_[walker.piece].end = walker.row >> spacing_shift_;
+                if (next_piece_ < piece_count_) {
+                    start(walker);
+                    ++i;
+                } else {
+                    walker = walkers[--active];
+                }
+            }
+        }
+    }
+
+    // The length of the cycle through row 0, the sum of its pieces.
+    std::size_t cycle_length() const
+    {
+        std::size_t length = 0;
+        std::uint32_t piece = 0;
+        do {
+            length += pieces_[piece].length;
+            piece = pieces_[piece].end;
+        } while (piece != 0);
+        return length;
+    }
+
+    // Writes the start of row 0's rotation, as much as the cycle through row 0 spells, to
+    // out[0..cycle_length()). The walks go backwards, so their bytes fill it from the end.
+    void copy_cycle(unsigned char* out) const
+    {
+        unsigned char* back = out + cycle_length();
+        std::uint32_t piece = 0;
+        do {
+            for (std::uint32_t s = pieces_[piece].first_segment; s != none; s = segments_[s].next) {
+                back -= segments_[s].length;
+                std::memcpy(back, segments_[s].bytes, segments_[s].length);
+            }
+            piece = pieces_[piece].end;
+        } while (piece != 0);
+    }
+
+  private:
+    // A walker fills its chunk from the end down, so that each segment holds its bytes in the
+    // word's order.
+    struct Walker {
+        Row row;             // the row whose last byte comes next
+        std::uint32_t piece; // the piece being walked
+        unsigned char* out;  // that byte goes just before it
+        unsigned char* segment_end;
+        unsigned char* chunk_begin;
+    };
+
+    // A stretch of one piece's bytes that lies in one chunk. A piece's segments are written one
+    // after the other, each linked to the next, and each lies before the one before it in the
+    // word.
+    struct Segment {
+        const unsigned char* bytes;
+        std::uint32_t length;
+        std::uint32_t next;
+    };
+
+    struct Piece {
+        std::uint32_t end = none; // the piece that starts where this one ends
+        std::uint32_t length = 0;
+        std::uint32_t first_segment = none;
+        std::uint32_t last_segment = none;
+    };
+
+    static std::size_t piece_spacing(std::size_t n)
+    {
+        return std::max(min_piece_spacing, std::bit_ceil((n + max_pieces - 1) / max_pieces));
+    }
+
+    void start(Walker& walker)
+    {
+        walker.piece = next_piece_++;
+        walker.row = static_cast<Row>(walker.piece * spacing_);
+        step(walker);
+    }
+
+    // Writes the last byte of the walker's row and moves it on to the previous row, whose entry
+    // it fetches ahead: the other walkers' steps hide the wait.
+    void step(Walker& walker)
+    {
+        const Row previous = previous_[walker.row];
+        *--walker.out = first_[previous];
+        walker.row = previous;
+        __builtin_prefetch(previous_ + previous);
+        if (walker.out == walker.chunk_begin) {
+            close_segment(walker);
+            take_chunk(walker);
+        }
+    }
+
+    void close_segment(Walker& walker)
+    {
+        const auto length = static_cast<std::uint32_t>(walker.segment_end - walker.out);
+        if (length == 0) {
+            return;
+        }
+        const auto index = static_cast<std::uint32_t>(segments_.size());
+        segments_.push_back({walker.out, length, none});
+        Piece& piece = pieces_[walker.piece];
+        if (piece.last_segment == none) {
+            piece.first_segment = index;
+        } else {
+            segments_[piece.last_segment].next = index;
+        }
+        piece.last_segment = index;
+        piece.length += length;
+        walker.segment_end = walker.out;
+    }
+
+    // Chunks come from the text first, then from the spare room. Every walker holds one chunk
+    // and has filled all it held before, and the walks write at most n bytes in all; so at most
+    // n / chunk_size + walker_count chunks are ever taken, and the spare room's walker_count
+    // chunks are enough.
+    void take_chunk(Walker& walker)
+    {
+        unsigned char* const chunk =
+            next_chunk_ < text_chunks_ ? text_ + next_chunk_ * chunk_size_
+                                       : spare_.get() + (next_chunk_ - text_chunks_) * chunk_size_;
+        ++next_chunk_;
+        walker.chunk_begin = chunk;
+        walker.out = chunk + chunk_size_;
+        walker.segment_end = walker.out;
+    }
+
+    const Row* previous_;
+    const FirstColumn& first_;
+    std::size_t spacing_;
+    Row spacing_mask_;
+    unsigned spacing_shift_;
+    std::size_t piece_count_;
+    std::size_t chunk_size_;
+    std::size_t text_chunks_;
+    std::vector<Piece> pieces_;
+    std::vector<Segment> segments_;
+    std::unique_ptr<unsigned char[]> spare_;
+    unsigned char* text_ = nullptr;
+    std::size_t next_chunk_ = 0;
+    std::uint32_t next_piece_ = 0;
+};
+
+// For a cycle through row 0 of n / copies rows: true when the text is `copies` copies of each
+// byte of a primitive word's transform. Such a text counts every byte a multiple of `copies`
+// times, and its permutation moves whole blocks of `copies` rows: row j copies + t goes to row
+// previous[j copies] + t, and previous[j copies] is a multiple of `copies`. Conversely a text
+// whose permutation does so repeats each byte `copies` times, and the cycle through row 0, over
+// the blocks' first rows, spells the primitive root.
+bool is_power_of_root(const Row* previous, std::size_t n, const FirstColumn& first,
+                      std::size_t copies)
+{
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        if (first.count(byte) % copies != 0) {
+            return false;
+        }
+    }
+    for (std::size_t j = 0; j < n; j += copies) {
+        const Row block = previous[j];
+        if (block % copies != 0) {
+            return false;
+        }
+        for (std::size_t t = 1; t < copies; ++t) {
+            if (previous[j + t] != block + t) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool inverse_bwt(std::string& text)
+{
+    const std::size_t n = text.size();
+    if (n == 0) {
+        return true;
+    }
+    auto* const bytes = reinterpret_cast<unsigned char*>(text.data());
+    const FirstColumn first(bytes, n);
+    const auto previous = std::make_unique_for_overwrite<Row[]>(n);
+    advise_huge_pages(previous.get(), n * sizeof(Row));
+    find_previous_rows(bytes, n, first, previous.get());
+
+    // From here on the first column and the permutation hold all there is to know: the text's
+    // storage takes the walks' output.
+    PieceWalk walk(previous.get(), first, n);
+    walk.run(bytes);
+    const std::size_t cycle = walk.cycle_length();
+    // The row array is not needed once the word is known: the pieces are joined there.
+    auto* const joined = reinterpret_cast<unsigned char*>(previous.get());
+
+    // A permutation of one cycle always belongs to a primitive word: its rows spell distinct
+    // rotations in increasing order, and each row's last byte is the text's byte.
+    if (cycle == n) {
+        walk.copy_cycle(joined);
+        std::memcpy(bytes, joined, n);
+        return true;
+    }
+    const std::size_t copies = n / cycle;
+    if (n % cycle != 0 || !is_power_of_root(previous.get(), n, first, copies)) {
+        // Row i's last byte is the first byte of the row before it.
+        for (std::size_t i = 0; i < n; ++i) {
+            bytes[i] = first[previous[i]];
+        }
+        return false;
+    }
+    walk.copy_cycle(joined);
+    for (std::size_t copy = 0; copy < copies; ++copy) {
+        std::memcpy(bytes + copy * cycle, joined, cycle);
+    }
+    return true;
+}
