@@ -285,10 +285,11 @@ class PieceWalk {
 
 // For a cycle through row 0 of n / copies rows: true when the text is `copies` copies of each
 // byte of a primitive word's transform. Such a text counts every byte a multiple of `copies`
-// times, and its permutation moves whole blocks of `copies` rows: row j copies + t goes to row
-// previous[j copies] + t, and previous[j copies] is a multiple of `copies`. Conversely a text
-// whose permutation does so repeats each byte `copies` times, and the cycle through row 0, over
-// the blocks' first rows, spells the primitive root.
+// times, and its permutation moves whole blocks of `copies` rows: rows j copies + t, t below
+// `copies`, go to rows previous[j copies] + t. (The blocks' images then tile the rows, so they
+// start at multiples of `copies` too.) Conversely, a text whose permutation does so repeats each
+// byte `copies` times, and the cycle through row 0, over the blocks' first rows, spells the
+// primitive root.
 bool is_power_of_root(const Row* previous, std::size_t n, const FirstColumn& first,
                       std::size_t copies)
 {
@@ -298,12 +299,8 @@ bool is_power_of_root(const Row* previous, std::size_t n, const FirstColumn& fir
         }
     }
     for (std::size_t j = 0; j < n; j += copies) {
-        const Row block = previous[j];
-        if (block % copies != 0) {
-            return false;
-        }
         for (std::size_t t = 1; t < copies; ++t) {
-            if (previous[j + t] != block + t) {
+            if (previous[j + t] != previous[j] + t) {
                 return false;
             }
         }
