@@ -1,4 +1,6 @@
-// Differential fuzzer: the in-place transform against a brute-force rotation sort.
+// Differential fuzzer: the in-place transform against a brute-force rotation sort, and the
+// inverse against a brute-force least rotation (on the transform) and the definition followed
+// cycle by cycle (on the word itself, read as a text).
 //
 // The first input byte picks how the word is built from the rest, so that periodic and nearly
 // periodic words, where the least-rotation scan and the root expansion matter, come up often:
@@ -10,11 +12,13 @@
 #include "support/reference_bwt.h"
 
 #include "cyclic_bwt.h"
+#include "inverse_bwt.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -66,6 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cyclic_bwt(transformed);
     if (transformed != reference_bwt(word)) {
         std::fprintf(stderr, "transform of a %zu-byte word differs from the rotation sort\n",
+                     word.size());
+        std::abort();
+    }
+    if (!inverse_bwt(transformed) || transformed != reference_least_rotation(word).rotation) {
+        std::fprintf(stderr, "inverse of a %zu-byte word's transform is not its least rotation\n",
+                     word.size());
+        std::abort();
+    }
+    // A text that is no transform must be rejected and left as it was.
+    std::string text = word;
+    const std::optional<std::string> expected = reference_inverse_bwt(word);
+    if (inverse_bwt(text) ? text != expected : expected || text != word) {
+        std::fprintf(stderr, "inverse of a %zu-byte text differs from the definition\n",
                      word.size());
         std::abort();
     }
