@@ -1,22 +1,29 @@
-// Throughput of the in-place transform on each kind of input, 2^10 to 2^26 bytes. Each
-// iteration transforms a fresh copy of the word; the copy is a memcpy, small beside the sort.
+// Throughput of the in-place transform and of its inverse on each kind of input, 2^10 to 2^26
+// bytes. Each iteration works on a fresh copy of the word or of its transform; the copy is a
+// memcpy, small beside the work.
 #include "cyclic_bwt.h"
 #include "inputs.h"
+#include "inverse_bwt.h"
 
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace {
 
-const std::string& cached_input(std::string_view kind, std::size_t length)
+// The word of the given kind and length, or its transform, made at its first use.
+const std::string& cached_input(std::string_view kind, std::size_t length, bool transformed = false)
 {
-    static std::map<std::pair<std::string, std::size_t>, std::string> inputs;
-    auto [slot, made] = inputs.try_emplace({std::string(kind), length});
+    static std::map<std::tuple<std::string, std::size_t, bool>, std::string> inputs;
+    auto [slot, made] = inputs.try_emplace({std::string(kind), length, transformed});
     if (made) {
         slot->second = make_input(kind, length);
+        if (transformed) {
+            cyclic_bwt(slot->second);
+        }
     }
     return slot->second;
 }
@@ -32,6 +39,16 @@ void transform(benchmark::State& state, std::string_view kind)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+void invert(benchmark::State& state, std::string_view kind)
+{
+    const std::string& input = cached_input(kind, static_cast<std::size_t>(state.range(0)), true);
+    for (auto _ : state) {
+        std::string text = input;
+        benchmark::DoNotOptimize(inverse_bwt(text));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
 void least_rotation_scan(benchmark::State& state, std::string_view kind)
 {
     const std::string& input = cached_input(kind, static_cast<std::size_t>(state.range(0)));
@@ -42,16 +59,17 @@ void least_rotation_scan(benchmark::State& state, std::string_view kind)
 }
 
 const bool registered = [] {
-    for (const std::string_view kind : input_kinds()) {
-        benchmark::RegisterBenchmark(("cyclic_bwt/" + std::string(kind)).c_str(), transform, kind)
-            ->RangeMultiplier(4)
-            ->Range(1 << 10, 1 << 26)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("least_rotation/" + std::string(kind)).c_str(),
-                                     least_rotation_scan, kind)
-            ->RangeMultiplier(4)
-            ->Range(1 << 10, 1 << 26)
-            ->Unit(benchmark::kMillisecond);
+    using Measure = void (*)(benchmark::State&, std::string_view);
+    const std::pair<const char*, Measure> measures[] = {{"cyclic_bwt/", transform},
+                                                        {"inverse_bwt/", invert},
+                                                        {"least_rotation/", least_rotation_scan}};
+    for (const auto& [name, measure] : measures) {
+        for (const std::string_view kind : input_kinds()) {
+            benchmark::RegisterBenchmark((name + std::string(kind)).c_str(), measure, kind)
+                ->RangeMultiplier(4)
+                ->Range(1 << 10, 1 << 26)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     return true;
 }();

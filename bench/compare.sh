@@ -8,7 +8,9 @@
 #   2. bwt's peak resident memory, in bytes per input byte, on the same words;
 #   3. instructions (callgrind) for a 256-byte word against minimal_echo, a program that
 #      reads a word with >> and writes it back;
-#   4. wall time on 2^28 bytes of one repeated byte against wc -l on the same file.
+#   4. wall time on 2^28 bytes of one repeated byte against wc -l on the same file;
+#   5. wall time of unbwt against divbwt_alone on DNA and random bytes, and unbwt's peak memory:
+#      unbwt reads bwt's output of the word, made beforehand and not timed.
 # Then the transform's throughput over sizes 2^10 to 2^26 from the Google Benchmark program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,11 +42,17 @@ interleaved_medians() {
 median() {
     sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-peak_bytes() { # peak resident bytes of bwt on a file
-    /usr/bin/time -f %M "$build/bwt" <"$1" 2>&1 >/dev/null | tail -n 1 | awk '{ print $1 * 1024 }'
+peak_bytes() { # peak resident bytes of a program (default bwt) on a file
+    /usr/bin/time -f %M "$build/${2:-bwt}" <"$1" 2>&1 >/dev/null | tail -n 1 |
+        awk '{ print $1 * 1024 }'
 }
 row() { # target input size bwt reference ratio ratio-limit memory memory-limit
     printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$@"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+per_byte() { awk -v m="$1" -v n="$2" 'BEGIN { printf "%.2f", m / n }'; }
+memory_limit() { # 5.3 bytes per byte and 16 MiB, per byte of a word of $1 bytes
+    awk -v n="$1" 'BEGIN { printf "%.2f (5.3 + 16 MiB)", 5.3 + 16 * 1048576 / n }'
 }
 
 echo "bwt against its yardsticks, $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(date -u +%Y-%m-%d)"
@@ -60,10 +68,8 @@ for kind in dna random fibonacci periodic; do
         "$build/divbwt_alone $input > /dev/null")
     peak=$(peak_bytes "$input")
     row "1, 2" "$kind" "2^$log2_size" "$(printf '%.3f s' "$ours")" \
-        "$(printf '%.3f s' "$theirs") divbwt_alone" \
-        "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.3f", a / b }')" 1.10 \
-        "$(awk -v m="$peak" -v n="$size" 'BEGIN { printf "%.2f", m / n }')" \
-        "$(awk -v n="$size" 'BEGIN { printf "%.2f (5.3 + 16 MiB)", 5.3 + 16 * 1048576 / n }')"
+        "$(printf '%.3f s' "$theirs") divbwt_alone" "$(ratio "$ours" "$theirs")" 1.10 \
+        "$(per_byte "$peak" "$size")" "$(memory_limit "$size")"
     rm -f "$input"
 done
 
@@ -75,7 +81,7 @@ instructions() {
 ours=$(instructions "$build/bwt")
 theirs=$(instructions "$build/minimal_echo")
 row 3 "english word" 256 "$ours instructions" "$theirs instructions minimal_echo" \
-    "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.3f", a / b }')" 1.25 - -
+    "$(ratio "$ours" "$theirs")" 1.25 - -
 
 "$build/make_input" one-byte $((1 << 28)) >"$work/one-byte"
 read -r ours theirs < <(interleaved_medians "$build/bwt < $work/one-byte > /dev/null" \
@@ -84,6 +90,18 @@ row 4 one-byte "2^28" "$(printf '%.3f s' "$ours")" "$(printf '%.3f s' "$theirs")
     "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')" 20 \
     "$(awk -v m="$(peak_bytes "$work/one-byte")" -v n=$((1 << 28)) 'BEGIN { printf "%.2f", m / n }')" -
 rm -f "$work/one-byte"
+
+for kind in dna random; do
+    "$build/make_input" "$kind" "$size" >"$work/$kind"
+    "$build/bwt" <"$work/$kind" >"$work/$kind.bwt"
+    read -r ours theirs < <(interleaved_medians "$build/unbwt < $work/$kind.bwt > /dev/null" \
+        "$build/divbwt_alone $work/$kind > /dev/null")
+    peak=$(peak_bytes "$work/$kind.bwt" unbwt)
+    row 5 "$kind" "2^$log2_size" "$(printf '%.3f s unbwt' "$ours")" \
+        "$(printf '%.3f s' "$theirs") divbwt_alone" "$(ratio "$ours" "$theirs")" 0.25 \
+        "$(per_byte "$peak" "$size")" "$(memory_limit "$size")"
+    rm -f "$work/$kind" "$work/$kind.bwt"
+done
 
 echo
 echo "Throughput of cyclic_bwt (MB/s, one copy of the word included) by size:"

@@ -17,15 +17,18 @@ namespace {
 
 using Row = std::uint32_t;
 
-// Walks interleaved in one thread. One walk waits about 110 ns on every step, a cache miss that
-// depends on the one before; 32 walks, each prefetching its next row, share those waits
-// (2^26 random bytes: 13 ns a step with 32 walks, 14 ns with 16, 13 ns with 64).
+// Walks interleaved in one thread. A lone walk waits on every step for a cache miss that depends
+// on the one before; walks that each prefetch their next row wait together. On 2^26 random
+// bytes, with huge pages, a step took 136 ns with one walk, 21 with 8, 15 with 16, 12 with 32
+// and 15 with 64.
 constexpr std::size_t walker_count = 32;
 
-// Pieces start every `spacing` rows, spacing a power of two: at most max_pieces of them, so that
-// the walks run in step until the last few pieces, and at least min_piece_spacing rows apart.
-constexpr std::size_t max_pieces = std::size_t{1} << 16;
-constexpr std::size_t min_piece_spacing = 4;
+// Pieces start every `spacing` rows, spacing a power of two: enough of them that the walks run
+// together until the last few pieces, few enough that what each piece costs beside its steps
+// stays small. On 2^16 bytes of DNA: 66 MB/s with pieces 4 rows apart, 205 MB/s with 64, 210
+// with 256; on 2^26 random bytes the same time for 2^12, 2^14 and 2^16 pieces.
+constexpr std::size_t max_pieces = std::size_t{1} << 14;
+constexpr std::size_t min_piece_spacing = 64;
 
 // The walks write into chunks of n / 1024 bytes within these bounds: large enough that a chunk
 // is rarely changed, small enough that the chunks left part-filled at the end cost little.
@@ -35,16 +38,26 @@ constexpr std::size_t max_chunk = std::size_t{1} << 16;
 constexpr std::uint32_t none = 0xFFFFFFFF;
 
 // The first column of the sorted table, which holds the transform's bytes in order: kept as the
-// row where each byte value's rows begin, 1 KiB for any length.
+// row where each byte value's rows begin, and for quick look-ups the first byte of every
+// 2^shift-th row, at most 2^16 of them.
 class FirstColumn {
   public:
     FirstColumn(const unsigned char* last_column, std::size_t n)
+        : shift_(static_cast<unsigned>(std::bit_width(n) > 16 ? std::bit_width(n) - 16 : 0))
     {
         for (std::size_t i = 0; i < n; ++i) {
             ++first_row_[last_column[i] + 1u];
         }
         for (std::size_t byte = 0; byte < 256; ++byte) {
             first_row_[byte + 1] += first_row_[byte];
+        }
+        sampled_.resize(n == 0 ? 0 : ((n - 1) >> shift_) + 1);
+        unsigned byte = 0;
+        for (std::size_t sample = 0; sample < sampled_.size(); ++sample) {
+            while (first_row_[byte + 1] <= sample << shift_) {
+                ++byte;
+            }
+            sampled_[sample] = static_cast<unsigned char>(byte);
         }
     }
 
@@ -54,19 +67,22 @@ class FirstColumn {
     // The number of rows that begin with `byte`.
     Row count(std::size_t byte) const { return first_row_[byte + 1] - first_row_[byte]; }
 
-    // The first byte of row `row`: the last byte value whose rows begin at or before it, found
-    // by a binary search without branches, since the rows come in no order the CPU could guess.
+    // The first byte of row `row`: the sampled row's byte, moved on past the byte values whose
+    // rows end between the two. At most 255 of the stretches between samples hold such an end,
+    // so the loop seldom runs, and a search over the 256 values is not needed.
     unsigned char operator[](Row row) const
     {
-        std::size_t byte = 0;
-        for (std::size_t step = 128; step != 0; step /= 2) {
-            byte += first_row_[byte + step] <= row ? step : 0;
+        unsigned byte = sampled_[row >> shift_];
+        while (first_row_[byte + 1] <= row) {
+            ++byte;
         }
         return static_cast<unsigned char>(byte);
     }
 
   private:
+    unsigned shift_;
     std::array<Row, 257> first_row_{};
+    std::vector<unsigned char> sampled_;
 };
 
 // Fills previous[0..n) with the row of each row's rotation moved right by one byte: the one that
@@ -86,8 +102,9 @@ void find_previous_rows(const unsigned char* last_column, std::size_t n, const F
 }
 
 // Asks for huge pages under the row array: its reads land anywhere, and with 4 KiB pages nearly
-// every one also misses the TLB (2^26 random bytes: 13 ns a step with huge pages, 20 without).
-// Linux only; where the system declines, nothing changes.
+// every one also misses the TLB. On 2^26 random bytes, 32 walks took 12 ns a step with huge
+// pages and 29 without (one walk: 136 and 214). Linux only; where the system declines, nothing
+// changes.
 void advise_huge_pages([[maybe_unused]] void* begin, [[maybe_unused]] std::size_t bytes)
 {
 #ifdef __linux__
@@ -166,10 +183,10 @@ class PieceWalk {
     }
 
     // Writes the start of row 0's rotation, as much as the cycle through row 0 spells, to
-    // out[0..cycle_length()). The walks go backwards, so their bytes fill it from the end.
-    void copy_cycle(unsigned char* out) const
+    // out[0..cycle_length). The walks go backwards, so their bytes fill it from the end.
+    void copy_cycle(unsigned char* out, std::size_t cycle_length) const
     {
-        unsigned char* back = out + cycle_length();
+        unsigned char* back = out + cycle_length;
         std::uint32_t piece = 0;
         do {
             for (std::uint32_t s = pieces_[piece].first_segment; s != none; s = segments_[s].next) {
@@ -333,7 +350,7 @@ bool inverse_bwt(std::string& text)
     // A permutation of one cycle always belongs to a primitive word: its rows spell distinct
     // rotations in increasing order, and each row's last byte is the text's byte.
     if (cycle == n) {
-        walk.copy_cycle(joined);
+        walk.copy_cycle(joined, cycle);
         std::memcpy(bytes, joined, n);
         return true;
     }
@@ -345,7 +362,7 @@ bool inverse_bwt(std::string& text)
         }
         return false;
     }
-    walk.copy_cycle(joined);
+    walk.copy_cycle(joined, cycle);
     for (std::size_t copy = 0; copy < copies; ++copy) {
         std::memcpy(bytes + copy * cycle, joined, cycle);
     }

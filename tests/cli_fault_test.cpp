@@ -97,14 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
         // No word of a and b has a transform with an a before a b: their rotations sort
         // the same, whatever their last bytes.
         Fault{"unbwt_not_a_transform", Program::unbwt, Input::pipe, Output::pipe, "ab\n",
-              "not the transform of any word\n"},
+              "not the transform of any word"},
         Fault{"unbwt_long_text_not_a_transform", Program::unbwt, Input::pipe, Output::pipe,
               std::string(50000, 'a') + std::string(50000, 'b') + "\n",
-              "not the transform of any word\n"},
+              "not the transform of any word"},
         // Shaped like the transform of a square (abc abc gives ccaabb): every count even, and
         // the cycle through row 0 half as long as the text; but the rows do not pair up.
         Fault{"unbwt_shaped_like_a_square", Program::unbwt, Input::pipe, Output::pipe, "cacbab\n",
-              "not the transform of any word\n"}),
+              "not the transform of any word"}),
     CaseName());
 
 // A reader that takes one byte and goes away, as `bwt | head -c 1` does. The words are periodic,

@@ -128,7 +128,8 @@ TEST(InverseBwt, AcceptsExactlyTheTransforms)
 TEST(InverseBwt, AcceptsExactlyTheTransformsOnSampledTexts)
 {
     std::mt19937 rng(9);
-    std::uniform_int_distribution<std::size_t> root_length(1, 40);
+    // Up to 600 bytes, so that the walks run in several pieces.
+    std::uniform_int_distribution<std::size_t> root_length(1, 100);
     std::uniform_int_distribution<std::size_t> copies(1, 6);
     std::uniform_int_distribution<unsigned> letters(2, 4);
     for (int k = 0; k < 3000; ++k) {
@@ -136,7 +137,7 @@ TEST(InverseBwt, AcceptsExactlyTheTransformsOnSampledTexts)
         const unsigned first = alphabet == 256 ? 0 : 'a';
         std::string text;
         if (k % 3 == 0) {
-            text = random_word(rng, root_length(rng) + 8, alphabet, first);
+            text = random_word(rng, root_length(rng) * copies(rng) + 8, alphabet, first);
         } else {
             text = reference_bwt(
                 repeated(random_word(rng, root_length(rng), alphabet, first), copies(rng)));
