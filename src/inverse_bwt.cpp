@@ -23,33 +23,58 @@ using Row = std::uint32_t;
 // and 15 with 64.
 constexpr std::size_t walker_count = 32;
 
-// Pieces start every `spacing` rows, spacing a power of two: enough of them that the walks run
-// together until the last few pieces, few enough that what each piece costs beside its steps
-// stays small. On 2^16 bytes of DNA: 66 MB/s with pieces 4 rows apart, 205 MB/s with 64, 210
-// with 256; on 2^26 random bytes the same time for 2^12, 2^14 and 2^16 pieces.
+// Pieces start every `spacing` rows: enough of them that the walks run together until the last
+// few pieces, few enough that what each piece costs beside its steps stays small. On 2^16 bytes of
+// DNA: 66 MB/s with pieces 4 rows apart, 205 MB/s with 64, 210 with 256; on 2^26 random bytes the
+// same time for 2^12, 2^14 and 2^16 pieces.
 constexpr std::size_t max_pieces = std::size_t{1} << 14;
 constexpr std::size_t min_piece_spacing = 64;
 
-// The walks write into chunks of n / 1024 bytes within these bounds: large enough that a chunk
-// is rarely changed, small enough that the chunks left part-filled at the end cost little.
-constexpr std::size_t min_chunk = 16;
+// The walks write into chunks of about n / 1024 bytes within these bounds: large enough that a
+// chunk is rarely changed, small enough that the chunks left part-filled at the end cost little.
+constexpr std::size_t min_chunk = 64;
 constexpr std::size_t max_chunk = std::size_t{1} << 16;
 
 constexpr std::uint32_t none = 0xFFFFFFFF;
+
+// The text is counted and sorted as four quarters side by side, each with counters of its own:
+// a run of one byte value then makes four chains of increments instead of one, which the CPU
+// overlaps. On b a^(2^26 - 1), counting and filling the row array took 0.53 s with one chain
+// and 0.18 s with four; on DNA and random bytes, 0.3 s and 0.17 s.
+constexpr std::size_t lanes = 4;
+
+// How often each byte value occurs in each lane: lane l is text[l q, (l + 1) q) for q = n / 4,
+// and the last lane also holds the n % 4 bytes after that.
+using LaneCounts = std::array<std::array<Row, 256>, lanes>;
+
+LaneCounts count_bytes(const unsigned char* text, std::size_t n)
+{
+    LaneCounts counts{};
+    const std::size_t quarter = n / lanes;
+    for (std::size_t i = 0; i < quarter; ++i) {
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            ++counts[lane][text[lane * quarter + i]];
+        }
+    }
+    for (std::size_t i = lanes * quarter; i < n; ++i) {
+        ++counts[lanes - 1][text[i]];
+    }
+    return counts;
+}
 
 // The first column of the sorted table, which holds the transform's bytes in order: kept as the
 // row where each byte value's rows begin, and for quick look-ups the first byte of every
 // 2^shift-th row, at most 2^16 of them.
 class FirstColumn {
   public:
-    FirstColumn(const unsigned char* last_column, std::size_t n)
+    FirstColumn(const LaneCounts& counts, std::size_t n)
         : shift_(static_cast<unsigned>(std::bit_width(n) > 16 ? std::bit_width(n) - 16 : 0))
     {
-        for (std::size_t i = 0; i < n; ++i) {
-            ++first_row_[last_column[i] + 1u];
-        }
         for (std::size_t byte = 0; byte < 256; ++byte) {
-            first_row_[byte + 1] += first_row_[byte];
+            first_row_[byte + 1] = first_row_[byte];
+            for (const auto& lane : counts) {
+                first_row_[byte + 1] += lane[byte];
+            }
         }
         sampled_.resize(n == 0 ? 0 : ((n - 1) >> shift_) + 1);
         unsigned byte = 0;
@@ -67,17 +92,29 @@ class FirstColumn {
     // The number of rows that begin with `byte`.
     Row count(std::size_t byte) const { return first_row_[byte + 1] - first_row_[byte]; }
 
-    // The first byte of row `row`: the sampled row's byte, moved on past the byte values whose
-    // rows end between the two. At most 255 of the stretches between samples hold such an end,
-    // so the loop seldom runs, and a search over the 256 values is not needed.
-    unsigned char operator[](Row row) const
-    {
-        unsigned byte = sampled_[row >> shift_];
-        while (first_row_[byte + 1] <= row) {
-            ++byte;
+    // Finds the first byte of a row: the sampled row's byte, moved on past the byte values
+    // whose rows end between the two. At most 255 of the stretches between samples hold such
+    // an end, so the loop seldom runs, and a search over the 256 values is not needed. Plain
+    // pointers, so that a hot loop keeps them in registers.
+    struct Lookup {
+        const Row* first_row;
+        const unsigned char* sampled;
+        unsigned shift;
+
+        unsigned char operator[](Row row) const
+        {
+            unsigned byte = sampled[row >> shift];
+            while (first_row[byte + 1] <= row) {
+                ++byte;
+            }
+            return static_cast<unsigned char>(byte);
         }
-        return static_cast<unsigned char>(byte);
-    }
+    };
+
+    Lookup lookup() const { return {first_row_.data(), sampled_.data(), shift_}; }
+
+    // The first byte of row `row`.
+    unsigned char operator[](Row row) const { return lookup()[row]; }
 
   private:
     unsigned shift_;
@@ -89,15 +126,27 @@ class FirstColumn {
 // starts a byte earlier in the word. It is where the stable sort of the last column puts each
 // byte, since rows ending in the same byte keep their order when that byte moves to the front.
 // Row i's last byte, the byte before its rotation in the word, is then first[previous[i]].
-void find_previous_rows(const unsigned char* last_column, std::size_t n, const FirstColumn& first,
-                        Row* previous)
+void find_previous_rows(const unsigned char* last_column, std::size_t n, const LaneCounts& counts,
+                        const FirstColumn& first, Row* previous)
 {
-    std::array<Row, 256> next;
+    // Each lane's bytes of one value follow those of the lanes before it.
+    LaneCounts next;
     for (std::size_t byte = 0; byte < 256; ++byte) {
-        next[byte] = first.first_row(byte);
+        Row row = first.first_row(byte);
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            next[lane][byte] = row;
+            row += counts[lane][byte];
+        }
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        previous[i] = next[last_column[i]]++;
+    const std::size_t quarter = n / lanes;
+    for (std::size_t i = 0; i < quarter; ++i) {
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            const std::size_t at = lane * quarter + i;
+            previous[at] = next[lane][last_column[at]]++;
+        }
+    }
+    for (std::size_t i = lanes * quarter; i < n; ++i) {
+        previous[i] = next[lanes - 1][last_column[i]]++;
     }
 }
 
@@ -124,13 +173,10 @@ void advise_huge_pages([[maybe_unused]] void* begin, [[maybe_unused]] std::size_
 class PieceWalk {
   public:
     // Sets up the walk over previous[0..n) and takes the memory it needs. Writes nothing yet.
-    PieceWalk(const Row* previous, const FirstColumn& first, std::size_t n)
+    PieceWalk(Row* previous, const FirstColumn& first, std::size_t n)
         : previous_(previous), first_(first), spacing_(piece_spacing(n)),
-          spacing_mask_(static_cast<Row>(spacing_ - 1)),
-          spacing_shift_(static_cast<unsigned>(std::countr_zero(spacing_))),
-          piece_count_((n + spacing_ - 1) / spacing_),
-          chunk_size_(std::clamp(n / 1024, min_chunk, max_chunk)), text_chunks_(n / chunk_size_),
-          pieces_(piece_count_),
+          piece_count_((n + spacing_ - 1) / spacing_), chunk_size_(chunk_size(n)),
+          text_chunks_(n / chunk_size_), pieces_(piece_count_),
           spare_(std::make_unique_for_overwrite<unsigned char[]>(walker_count * chunk_size_))
     {
         // A segment ends where a chunk fills up or a piece ends.
@@ -138,10 +184,11 @@ class PieceWalk {
     }
 
     // Walks every piece, writing what each spells into chunks of text[0..n) (whose bytes are no
-    // longer needed) and of the spare room.
+    // longer needed) and of the spare room. The array is as it was when it returns.
     void run(unsigned char* text)
     {
         text_ = text;
+        mark_starts(start_mark);
         std::array<Walker, walker_count> walkers;
         std::size_t active = 0;
         while (active < walker_count && next_piece_ < piece_count_) {
@@ -149,17 +196,22 @@ class PieceWalk {
             start(walkers[active]);
             ++active;
         }
+        // Copies the compiler can keep in registers: the bytes written might otherwise alias
+        // the members and have them read again at every step.
+        const Row* const previous = previous_;
+        const FirstColumn::Lookup first = first_.lookup();
         while (active > 0) {
             for (std::size_t i = 0; i < active;) {
                 Walker& walker = walkers[i];
-                if ((walker.row & spacing_mask_) != 0) {
-                    step(walker);
+                const Row entry = previous[walker.row];
+                if ((entry & start_mark) == 0) {
+                    step(walker, entry, previous, first);
                     ++i;
                     continue;
                 }
                 // The walk has reached the start of a piece: its own piece ends here.
                 close_segment(walker);
-                pieces_[walker.piece].end = walker.row >> spacing_shift_;
+                pieces_[walker.piece].end = static_cast<std::uint32_t>(walker.row / spacing_);
                 if (next_piece_ < piece_count_) {
                     start(walker);
                     ++i;
@@ -168,6 +220,7 @@ class PieceWalk {
                 }
             }
         }
+        mark_starts(0);
     }
 
     // The length of the cycle through row 0, the sum of its pieces.
@@ -198,6 +251,9 @@ class PieceWalk {
     }
 
   private:
+    // Rows take 31 bits: the top bit of a row's entry marks the rows where pieces start.
+    static constexpr Row start_mark = Row{1} << 31;
+
     // A walker fills its chunk from the end down, so that each segment holds its bytes in the
     // word's order.
     struct Walker {
@@ -224,26 +280,43 @@ class PieceWalk {
         std::uint32_t last_segment = none;
     };
 
+    // An odd spacing, and chunks of an odd number of cache lines: walks that run side by side
+    // at the same pace (as they do through runs of one byte) then read and write at addresses
+    // that fall in different cache sets, rather than all in the same few, as with powers of
+    // two. On b a^(2^28 - 1) a step took 9.6 ns with both powers of two, 5 ns with odd chunks
+    // alone and 2.7 ns with neither.
     static std::size_t piece_spacing(std::size_t n)
     {
-        return std::max(min_piece_spacing, std::bit_ceil((n + max_pieces - 1) / max_pieces));
+        return std::max(min_piece_spacing, (n + max_pieces - 1) / max_pieces) | 1;
+    }
+
+    static std::size_t chunk_size(std::size_t n)
+    {
+        return std::clamp(n / 1024, min_chunk, max_chunk) / 128 * 128 + 64;
+    }
+
+    void mark_starts(Row mark)
+    {
+        for (std::size_t piece = 0; piece < piece_count_; ++piece) {
+            Row& entry = previous_[piece * spacing_];
+            entry = (entry & ~start_mark) | mark;
+        }
     }
 
     void start(Walker& walker)
     {
         walker.piece = next_piece_++;
         walker.row = static_cast<Row>(walker.piece * spacing_);
-        step(walker);
+        step(walker, previous_[walker.row] & ~start_mark, previous_, first_.lookup());
     }
 
     // Writes the last byte of the walker's row and moves it on to the previous row, whose entry
     // it fetches ahead: the other walkers' steps hide the wait.
-    void step(Walker& walker)
+    void step(Walker& walker, Row entry, const Row* previous, FirstColumn::Lookup first)
     {
-        const Row previous = previous_[walker.row];
-        *--walker.out = first_[previous];
-        walker.row = previous;
-        __builtin_prefetch(previous_ + previous);
+        *--walker.out = first[entry];
+        walker.row = entry;
+        __builtin_prefetch(previous + entry);
         if (walker.out == walker.chunk_begin) {
             close_segment(walker);
             take_chunk(walker);
@@ -284,11 +357,9 @@ class PieceWalk {
         walker.segment_end = walker.out;
     }
 
-    const Row* previous_;
+    Row* previous_;
     const FirstColumn& first_;
     std::size_t spacing_;
-    Row spacing_mask_;
-    unsigned spacing_shift_;
     std::size_t piece_count_;
     std::size_t chunk_size_;
     std::size_t text_chunks_;
@@ -334,10 +405,11 @@ bool inverse_bwt(std::string& text)
         return true;
     }
     auto* const bytes = reinterpret_cast<unsigned char*>(text.data());
-    const FirstColumn first(bytes, n);
+    const LaneCounts counts = count_bytes(bytes, n);
+    const FirstColumn first(counts, n);
     const auto previous = std::make_unique_for_overwrite<Row[]>(n);
     advise_huge_pages(previous.get(), n * sizeof(Row));
-    find_previous_rows(bytes, n, first, previous.get());
+    find_previous_rows(bytes, n, counts, first, previous.get());
 
     // From here on the first column and the permutation hold all there is to know: the text's
     // storage takes the walks' output.
