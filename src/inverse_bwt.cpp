@@ -428,7 +428,7 @@ bool inverse_bwt(std::string& text)
     }
     const std::size_t copies = n / cycle;
     if (n % cycle != 0 || !is_power_of_root(previous.get(), n, first, copies)) {
-        // Row i's last byte is the first byte of the row before it.
+        // Row i's last byte is the first byte of the row whose rotation starts a byte earlier.
         for (std::size_t i = 0; i < n; ++i) {
             bytes[i] = first[previous[i]];
         }
