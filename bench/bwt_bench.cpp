@@ -1,8 +1,10 @@
-// Throughput on each kind of input, 2^10 to 2^26 bytes: the in-place transform, the
-// least-rotation scan, and the suffix sorter beside divbwt on the word's Lyndon root. Each
-// iteration transforms a fresh copy of the word; the copy is a memcpy, small beside the sort.
+// Throughput on each kind of input, 2^10 to 2^26 bytes: the in-place transform and its inverse,
+// the least-rotation scan, and the suffix sorter beside divbwt on the word's Lyndon root. Each
+// iteration works on a fresh copy of the word or of its transform; the copy is a memcpy, small
+// beside the work.
 #include "cyclic_bwt.h"
 #include "inputs.h"
+#include "inverse_bwt.h"
 #include "suffix_sort/suffix_sort.h"
 #include "support/lyndon_transforms.h"
 
@@ -18,10 +20,11 @@
 
 namespace {
 
-// A benchmark word and its Lyndon root, made once for each kind and length.
+// A benchmark word, its Lyndon root and its transform, made once for each kind and length.
 struct Input {
     std::string word;
     std::string root;
+    std::string transform;
 };
 
 const Input& cached(std::string_view kind, const benchmark::State& state)
@@ -31,6 +34,8 @@ const Input& cached(std::string_view kind, const benchmark::State& state)
     if (made) {
         slot->second.word = make_input(kind, static_cast<std::size_t>(state.range(0)));
         slot->second.root = lyndon_root(slot->second.word);
+        slot->second.transform = slot->second.word;
+        cyclic_bwt(slot->second.transform);
     }
     return slot->second;
 }
@@ -87,6 +92,16 @@ void transform(benchmark::State& state, std::string_view kind)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+void invert(benchmark::State& state, std::string_view kind)
+{
+    const std::string& input = cached(kind, state).transform;
+    for (auto _ : state) {
+        std::string text = input;
+        benchmark::DoNotOptimize(inverse_bwt(text));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
 void least_rotation_scan(benchmark::State& state, std::string_view kind)
 {
     const std::string& input = cached(kind, state).word;
@@ -106,15 +121,17 @@ const bool registered = [] {
                 ->Range(1 << 10, 1 << 26)
                 ->Unit(benchmark::kMillisecond);
         }
-        benchmark::RegisterBenchmark(("cyclic_bwt/" + std::string(kind)).c_str(), transform, kind)
-            ->RangeMultiplier(4)
-            ->Range(1 << 10, 1 << 26)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("least_rotation/" + std::string(kind)).c_str(),
-                                     least_rotation_scan, kind)
-            ->RangeMultiplier(4)
-            ->Range(1 << 10, 1 << 26)
-            ->Unit(benchmark::kMillisecond);
+        using Measure = void (*)(benchmark::State&, std::string_view);
+        const std::pair<const char*, Measure> measures[] = {
+            {"cyclic_bwt/", transform},
+            {"inverse_bwt/", invert},
+            {"least_rotation/", least_rotation_scan}};
+        for (const auto& [name, measure] : measures) {
+            benchmark::RegisterBenchmark((name + std::string(kind)).c_str(), measure, kind)
+                ->RangeMultiplier(4)
+                ->Range(1 << 10, 1 << 26)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     return true;
 }();

@@ -16,7 +16,9 @@
 #   2. its peak resident memory, in bytes per input byte, on the same words;
 #   3. instructions (callgrind) for a 256-byte word against minimal_echo, a program that
 #      reads a word with >> and writes it back;
-#   4. wall time on 2^28 bytes of one repeated byte against wc -l on the same file.
+#   4. wall time on 2^28 bytes of one repeated byte against wc -l on the same file;
+#   5. wall time of unbwt against divbwt_alone on DNA and random bytes, and unbwt's peak memory:
+#      unbwt reads bwt's output of the word, made beforehand and not timed.
 # Then the throughput of the suffix sorter (lyndon_bwt) and of divbwt on the words' Lyndon
 # roots, sizes 2^10 to 2^26, from the Google Benchmark program, with the ratio of their times
 # (below 1 when the sorter is faster).
@@ -55,8 +57,9 @@ interleaved_medians() {
 median() {
     sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-peak_bytes() { # peak resident bytes of the program under test on a file
-    $pin /usr/bin/time -f %M "$program" <"$1" 2>&1 >/dev/null | tail -n 1 | awk '{ print $1 * 1024 }'
+peak_bytes() { # FILE [PROGRAM]: peak resident bytes of a program (default: the one under test)
+    $pin /usr/bin/time -f %M "${2:-$program}" <"$1" 2>&1 >/dev/null | tail -n 1 |
+        awk '{ print $1 * 1024 }'
 }
 ratio() { # a b digits: a / b
     awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { printf "%.*f", d, a / b }'
@@ -102,6 +105,18 @@ read -r ours theirs < <(interleaved_medians "$pin $program < $work/one-byte > /d
 row 4 one-byte "2^28" "$(printf '%.3f s' "$ours")" "$(printf '%.3f s' "$theirs") wc -l" \
     "$(ratio "$ours" "$theirs" 2)" 20 "$(ratio "$(peak_bytes "$work/one-byte")" $((1 << 28)) 2)" -
 rm -f "$work/one-byte"
+
+for kind in dna random; do
+    "$build/make_input" "$kind" "$size" >"$work/$kind"
+    "$build/bwt" <"$work/$kind" >"$work/$kind.bwt"
+    read -r ours theirs < <(interleaved_medians "$pin $build/unbwt < $work/$kind.bwt > /dev/null" \
+        "$pin $build/divbwt_alone $work/$kind > /dev/null")
+    peak=$(peak_bytes "$work/$kind.bwt" "$build/unbwt")
+    row 5 "$kind" "2^$log2_size" "$(printf '%.3f s unbwt' "$ours")" \
+        "$(printf '%.3f s' "$theirs") divbwt_alone" "$(ratio "$ours" "$theirs" 3)" 0.25 \
+        "$(ratio "$peak" "$size" 2)" "$memory_limit"
+    rm -f "$work/$kind" "$work/$kind.bwt"
+done
 
 # Sizes 2^10, 2^12, ... up to the largest asked for, as a filter for the benchmark names.
 sizes=$(for ((e = 10; e <= throughput_log2_max; e += 2)); do echo $((1 << e)); done | paste -sd '|')

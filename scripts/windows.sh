@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the 32-bit Windows console program build-windows/bwt.exe with Debian's mingw-w64
-# toolchain and a static libdivsufsort built from Debian's source package, then runs the
-# command-line tests against it under wine. Installs what it needs (as root or through sudo).
+# Builds the 32-bit Windows console programs build-windows/bwt.exe and unbwt.exe with Debian's
+# mingw-w64 toolchain and a static libdivsufsort built from Debian's source package, then runs
+# the command-line tests against them under wine. Installs what it needs (as root or through
+# sudo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -50,9 +51,9 @@ PKG_CONFIG_LIBDIR="$deps/prefix/lib/pkgconfig" cmake -B "$out" \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DBWT_TARGET_PREFIX="$deps/prefix" \
     -DCMAKE_BUILD_TYPE=Release -DBWT_TESTS=OFF -DBWT_WERROR=ON
 cmake --build "$out" -j "$(nproc)"
-file "$out/bwt.exe"
+file "$out/bwt.exe" "$out/unbwt.exe"
 
-# The command-line tests are built for Linux and start the Windows program through wine.
+# The command-line tests are built for Linux and start the Windows programs through wine.
 cmake -B build -DCMAKE_BUILD_TYPE=Release -DBWT_WERROR=ON
 cmake --build build -j "$(nproc)" --target cli_test cli_fault_test
 
@@ -63,6 +64,6 @@ mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k || true' EXIT
 wineboot -i </dev/null >/dev/null 2>&1
-export BWT_COMMAND="wine $out/bwt.exe" BWT_TARGET=windows
+export BWT_COMMAND="wine $out/bwt.exe" UNBWT_COMMAND="wine $out/unbwt.exe" BWT_TARGET=windows
 build/cli_test
 build/cli_fault_test

@@ -1,6 +1,6 @@
-// The bwt executable, run as a filter: its output, status and messages for the inputs and
-// failures a user meets. $BWT_COMMAND and $BWT_TARGET point the same cases at another build of
-// the program (see support/child_process.h).
+// The bwt and unbwt executables, run as filters: their output, status and messages for the
+// inputs a user meets. $BWT_COMMAND, $UNBWT_COMMAND and $BWT_TARGET point the same cases at
+// another build of the programs (see support/bwt_program.h).
 
 #include "cyclic_bwt.h"
 #include "support/bwt_program.h"
@@ -18,10 +18,11 @@
 namespace {
 
 struct Filtering {
-    const char* name;
+    std::string name;
     std::string input;
     std::string output; // without the line end
     std::vector<std::string> args = {};
+    Program program = Program::bwt;
 };
 
 void PrintTo(const Filtering& test_case, std::ostream* out)
@@ -31,9 +32,10 @@ void PrintTo(const Filtering& test_case, std::ostream* out)
 
 class Filters : public testing::TestWithParam<Filtering> {};
 
-TEST_P(Filters, WritesTransformAsOneLine)
+TEST_P(Filters, WritesResultAsOneLine)
 {
-    const ChildResult result = run_bwt(GetParam().input, {}, GetParam().args);
+    const ChildResult result =
+        run_program(GetParam().program, GetParam().input, {}, GetParam().args);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, GetParam().output + line_end()) << printable(GetParam().input);
@@ -102,13 +104,47 @@ std::vector<Filtering> filter_cases()
     return cases;
 }
 
+// unbwt gives back the least rotation of the word whose transform it reads.
+Filtering inverse(const std::string& name, const std::string& word)
+{
+    return {"unbwt_" + name,
+            reference_bwt(word) + "\n",
+            reference_least_rotation(word).rotation,
+            {},
+            Program::unbwt};
+}
+
+std::vector<Filtering> unbwt_cases()
+{
+    std::vector<Filtering> cases;
+    for (const WorkedExample& example : worked_examples()) {
+        cases.push_back(inverse(example.name, example.word));
+    }
+    const std::vector<Filtering> on_the_command_line = {
+        inverse("power_of_a_long_root", repeated("abracadabra", 7)),
+        inverse("word_of_100000_bytes", letters_and_digits(100000)),
+        Filtering{"unbwt_empty_input", "", "", {}, Program::unbwt},
+        Filtering{"unbwt_white_space_only", " \t\n\v\f\r ", "", {}, Program::unbwt},
+        Filtering{"unbwt_first_word_only", "  nnbaaa xyz\n", "abanan", {}, Program::unbwt},
+        Filtering{"unbwt_no_line_end_after_word", "nnbaaa", "abanan", {}, Program::unbwt},
+        Filtering{"unbwt_arguments_ignored",
+                  "nnbaaa\n",
+                  "abanan",
+                  {"-x", "--help", "no-such-file"},
+                  Program::unbwt},
+    };
+    cases.insert(cases.end(), on_the_command_line.begin(), on_the_command_line.end());
+    return cases;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cli, Filters, testing::ValuesIn(filter_cases()), CaseName());
+INSTANTIATE_TEST_SUITE_P(UnbwtCli, Filters, testing::ValuesIn(unbwt_cases()), CaseName());
 
 // Ctrl-Z inside a word: part of the word on Linux, the end of input in Windows text mode.
 TEST(Cli, CtrlZ)
 {
-    const ChildResult result = run_bwt("ab\x1A"
-                                       "c\n");
+    const ChildResult result = run_program(Program::bwt, "ab\x1A"
+                                                         "c\n");
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 0);
     if (testing_windows_program()) {
@@ -123,13 +159,21 @@ TEST(Cli, CtrlZ)
 // Typed at a terminal: the line is answered while the input stays open.
 TEST(Cli, AnswersBeforeEndOfInput)
 {
-    Child child(bwt_setup());
-    ASSERT_TRUE(child.write_input("banana\n", hang_guard));
-    const std::string expected = "nnbaaa" + line_end();
-    EXPECT_EQ(child.read_output(expected.size(), hang_guard), expected);
-    const ChildResult result = child.finish(hang_guard);
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_status, 0);
+    struct Answer {
+        Program program;
+        std::string line;
+        std::string expected;
+    };
+    for (const Answer& answer : {Answer{Program::bwt, "banana\n", "nnbaaa"},
+                                 Answer{Program::unbwt, "nnbaaa\n", "abanan"}}) {
+        Child child(program_setup(answer.program));
+        ASSERT_TRUE(child.write_input(answer.line, hang_guard));
+        const std::string expected = answer.expected + line_end();
+        EXPECT_EQ(child.read_output(expected.size(), hang_guard), expected);
+        const ChildResult result = child.finish(hang_guard);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.exit_status, 0);
+    }
 }
 
 // For words of 1 to 300 bytes the table route and the in-place route must agree; the
@@ -154,7 +198,7 @@ TEST(Cli, TableRouteMatchesInPlaceTransform)
             }
             std::string expected = word;
             cyclic_bwt(expected);
-            const ChildResult result = run_bwt(word);
+            const ChildResult result = run_program(Program::bwt, word);
             ASSERT_EQ(result.out, expected + line_end()) << printable(word);
             ASSERT_EQ(result.exit_status, 0);
         }

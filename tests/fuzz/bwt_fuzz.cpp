@@ -1,6 +1,7 @@
 // Differential fuzzer: the suffix sorter against the library's divbwt on the word's Lyndon root,
 // and, on words of a few kilobytes, the sorter and the in-place transform against a brute-force
-// rotation sort.
+// rotation sort, and the inverse against a brute-force least rotation (on the transform) and
+// the definition followed cycle by cycle (on the word itself, read as a text).
 //
 // The first input byte picks how the word is built from the rest, so that periodic and nearly
 // periodic words, where the least-rotation scan and the root expansion matter, come up often:
@@ -13,11 +14,13 @@
 #include "support/reference_bwt.h"
 
 #include "cyclic_bwt.h"
+#include "inverse_bwt.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -93,6 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sorted != expected_for_root) {
         fail("the sorter's transform of the Lyndon root differs from the rotation sort",
              word.size());
+    }
+    if (!inverse_bwt(transformed) || transformed != reference_least_rotation(word).rotation) {
+        fail("the inverse of the transform is not the least rotation", word.size());
+    }
+    // A text that is no transform must be rejected and left as it was.
+    std::string text = word;
+    const std::optional<std::string> inverse = reference_inverse_bwt(word);
+    if (inverse_bwt(text) ? text != inverse : inverse || text != word) {
+        fail("the inverse of the word read as a text differs from the definition", word.size());
     }
     return 0;
 }

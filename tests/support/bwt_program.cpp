@@ -3,11 +3,17 @@
 #include <cstdlib>
 #include <sstream>
 
-std::vector<std::string> bwt_command()
+std::string program_name(Program program)
 {
-    const char* command = std::getenv("BWT_COMMAND");
+    return program == Program::bwt ? "bwt" : "unbwt";
+}
+
+std::vector<std::string> program_command(Program program)
+{
+    const bool bwt = program == Program::bwt;
+    const char* command = std::getenv(bwt ? "BWT_COMMAND" : "UNBWT_COMMAND");
     if (command == nullptr || *command == '\0') {
-        return {BWT_EXECUTABLE};
+        return {bwt ? BWT_EXECUTABLE : UNBWT_EXECUTABLE};
     }
     std::vector<std::string> words;
     std::istringstream split(command);
@@ -17,10 +23,10 @@ std::vector<std::string> bwt_command()
     return words;
 }
 
-ChildSetup bwt_setup()
+ChildSetup program_setup(Program program)
 {
     ChildSetup setup;
-    setup.command = bwt_command();
+    setup.command = program_command(program);
     return setup;
 }
 
@@ -35,9 +41,10 @@ std::string line_end()
     return testing_windows_program() ? "\r\n" : "\n";
 }
 
-ChildResult run_bwt(std::string_view input, ChildSetup setup, const std::vector<std::string>& args)
+ChildResult run_program(Program program, std::string_view input, ChildSetup setup,
+                        const std::vector<std::string>& args)
 {
-    setup.command = bwt_command();
+    setup.command = program_command(program);
     setup.command.insert(setup.command.end(), args.begin(), args.end());
     Child child(setup);
     if (setup.input == ChildSetup::Input::pipe) {

@@ -1,9 +1,11 @@
-// The obvious transform, for checking the real one: sort the rotations, compared byte by byte
-// as unsigned values, and take the last byte of each.
+// The obvious transform and its inverse, for checking the real ones: sort the rotations,
+// compared byte by byte as unsigned values, and take the last byte of each; and follow the
+// cycles of the permutation that sorts a transform stably.
 #pragma once
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,4 +27,70 @@ inline std::string reference_bwt(std::string_view word)
         last_column += doubled[rotation + n - 1];
     }
     return last_column;
+}
+
+struct ReferenceLeastRotation {
+    std::string rotation; // the least rotation
+    std::size_t period;   // the length of its primitive root
+};
+
+// The least rotation of `word` and the length of its primitive root, found by trying every
+// rotation and every period.
+inline ReferenceLeastRotation reference_least_rotation(std::string_view word)
+{
+    const std::size_t n = word.size();
+    const std::string doubled = std::string(word) + std::string(word);
+    std::size_t least = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (doubled.compare(i, n, doubled, least, n) < 0) {
+            least = i;
+        }
+    }
+    const std::string rotation = doubled.substr(least, n);
+    const std::string twice = rotation + rotation;
+    std::size_t period = 1;
+    while (period < n && (n % period != 0 || twice.compare(period, n, rotation) != 0)) {
+        ++period;
+    }
+    return {rotation, n == 0 ? 0 : period};
+}
+
+// The word whose transform `last_column` is, as its least rotation, or nothing when there is
+// none: the text is a transform exactly when the permutation that sorts it stably splits into
+// cycles that all spell the same primitive root.
+inline std::optional<std::string> reference_inverse_bwt(std::string_view last_column)
+{
+    const std::size_t n = last_column.size();
+    // Row j begins with the byte that the stable sort brings to place j, from place order[j];
+    // the rotation in row j moved left by one byte is the one in row order[j].
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return static_cast<unsigned char>(last_column[a]) <
+               static_cast<unsigned char>(last_column[b]);
+    });
+    std::vector<bool> seen(n);
+    std::string root;
+    std::size_t cycles = 0;
+    for (std::size_t start = 0; start < n; ++start) {
+        if (seen[start]) {
+            continue;
+        }
+        std::string spelled;
+        for (std::size_t row = start; !seen[row]; row = order[row]) {
+            seen[row] = true;
+            spelled += last_column[order[row]];
+        }
+        const ReferenceLeastRotation least = reference_least_rotation(spelled);
+        if (least.period != spelled.size() || (cycles > 0 && least.rotation != root)) {
+            return std::nullopt;
+        }
+        root = least.rotation;
+        ++cycles;
+    }
+    std::string word;
+    for (std::size_t copy = 0; copy < cycles; ++copy) {
+        word += root;
+    }
+    return word;
 }

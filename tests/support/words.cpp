@@ -69,6 +69,47 @@ std::string word_with_repeats(std::mt19937& rng, std::size_t length, unsigned al
     return word;
 }
 
+std::vector<std::string> words_of_every_shape()
+{
+    std::mt19937 rng(20261222);
+    std::vector<std::string> words;
+    std::uniform_int_distribution<std::size_t> short_length(1, 64);
+    std::uniform_int_distribution<std::size_t> long_length(65, 3000);
+    for (unsigned alphabet : {1u, 2u, 3u, 4u, 26u, 256u}) {
+        for (int k = 0; k < 300; ++k) {
+            words.push_back(
+                random_word(rng, short_length(rng), alphabet, alphabet == 256 ? 0 : 'a'));
+        }
+        for (int k = 0; k < 20; ++k) {
+            words.push_back(
+                random_word(rng, long_length(rng), alphabet, alphabet == 256 ? 0 : 'a'));
+        }
+    }
+    for (int k = 0; k < 400; ++k) {
+        const std::string root = random_word(rng, short_length(rng) % 12 + 1, 3, 'a');
+        std::string word = repeated(root, short_length(rng) % 40 + 1);
+        words.push_back(word);
+        // Nearly periodic: the last copy differs in one byte.
+        word.back() = static_cast<char>(word.back() + 1);
+        words.push_back(word);
+    }
+    for (std::size_t length = 1; length <= 300; ++length) {
+        words.push_back(fibonacci_word(length));
+        words.push_back(std::string(length, '\xFF'));
+    }
+    for (std::size_t length : {987u, 1597u, 2584u, 2585u}) {
+        words.push_back(fibonacci_word(length, '\x80', '\x7F'));
+    }
+    std::string every_byte;
+    for (int byte = 0; byte < 256; ++byte) {
+        every_byte += static_cast<char>(byte);
+    }
+    words.push_back(every_byte);
+    words.push_back(repeated(every_byte, 3));
+    words.push_back(every_byte + every_byte.substr(1));
+    return words;
+}
+
 std::string printable(std::string_view bytes)
 {
     std::string out = "\"";

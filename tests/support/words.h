@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // `length` bytes drawn uniformly from the `alphabet_size` byte values starting at `first`.
 std::string random_word(std::mt19937& rng, std::size_t length, unsigned alphabet_size,
@@ -25,6 +26,10 @@ std::string thue_morse_word(std::size_t length, char a = 'a', char b = 'b');
 // earlier bytes with about one in a hundred changed, as in genomes with repeats.
 std::string word_with_repeats(std::mt19937& rng, std::size_t length, unsigned alphabet_size,
                               unsigned first, std::size_t longest_stretch);
+
+// Some 3000 words of every shape the transforms treat differently: alphabets of 1 to 256
+// letters, short and long, periodic and nearly periodic, Fibonacci words, every byte value.
+std::vector<std::string> words_of_every_shape();
 
 // `bytes` with every byte that is not printable ASCII written as \xNN, quoted.
 std::string printable(std::string_view bytes);

@@ -1,0 +1,442 @@
+#include "inverse_bwt.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using Row = std::uint32_t;
+
+// Walks interleaved in one thread. A lone walk waits on every step for a cache miss that depends
+// on the one before; walks that each prefetch their next row wait together. On 2^26 random
+// bytes, with huge pages, a step took 136 ns with one walk, 21 with 8, 15 with 16, 12 with 32
+// and 15 with 64.
+constexpr std::size_t walker_count = 32;
+
+// Pieces start every `spacing` rows: enough of them that the walks run together until the last
+// few pieces, few enough that what each piece costs beside its steps stays small. On 2^16 bytes of
+// DNA: 66 MB/s with pieces 4 rows apart, 205 MB/s with 64, 210 with 256; on 2^26 random bytes the
+// same time for 2^12, 2^14 and 2^16 pieces.
+constexpr std::size_t max_pieces = std::size_t{1} << 14;
+constexpr std::size_t min_piece_spacing = 64;
+
+// The walks write into chunks of about n / 1024 bytes within these bounds: large enough that a
+// chunk is rarely changed, small enough that the chunks left part-filled at the end cost little.
+constexpr std::size_t min_chunk = 64;
+constexpr std::size_t max_chunk = std::size_t{1} << 16;
+
+constexpr std::uint32_t none = 0xFFFFFFFF;
+
+// The text is counted and sorted as four quarters side by side, each with counters of its own:
+// a run of one byte value then makes four chains of increments instead of one, which the CPU
+// overlaps. On b a^(2^26 - 1), counting and filling the row array took 0.53 s with one chain
+// and 0.18 s with four; on DNA and random bytes, 0.3 s and 0.17 s.
+constexpr std::size_t lanes = 4;
+
+// How often each byte value occurs in each lane: lane l is text[l q, (l + 1) q) for q = n / 4,
+// and the last lane also holds the n % 4 bytes after that.
+using LaneCounts = std::array<std::array<Row, 256>, lanes>;
+
+LaneCounts count_bytes(const unsigned char* text, std::size_t n)
+{
+    LaneCounts counts{};
+    const std::size_t quarter = n / lanes;
+    for (std::size_t i = 0; i < quarter; ++i) {
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            ++counts[lane][text[lane * quarter + i]];
+        }
+    }
+    for (std::size_t i = lanes * quarter; i < n; ++i) {
+        ++counts[lanes - 1][text[i]];
+    }
+    return counts;
+}
+
+// The first column of the sorted table, which holds the transform's bytes in order: kept as the
+// row where each byte value's rows begin, and for quick look-ups the first byte of every
+// 2^shift-th row, at most 2^16 of them.
+class FirstColumn {
+  public:
+    FirstColumn(const LaneCounts& counts, std::size_t n)
+        : shift_(static_cast<unsigned>(std::bit_width(n) > 16 ? std::bit_width(n) - 16 : 0))
+    {
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+            first_row_[byte + 1] = first_row_[byte];
+            for (const auto& lane : counts) {
+                first_row_[byte + 1] += lane[byte];
+            }
+        }
+        sampled_.resize(n == 0 ? 0 : ((n - 1) >> shift_) + 1);
+        unsigned byte = 0;
+        for (std::size_t sample = 0; sample < sampled_.size(); ++sample) {
+            while (first_row_[byte + 1] <= sample << shift_) {
+                ++byte;
+            }
+            sampled_[sample] = static_cast<unsigned char>(byte);
+        }
+    }
+
+    // The first row that begins with `byte`, or the row after the last one before it.
+    Row first_row(std::size_t byte) const { return first_row_[byte]; }
+
+    // The number of rows that begin with `byte`.
+    Row count(std::size_t byte) const { return first_row_[byte + 1] - first_row_[byte]; }
+
+    // Finds the first byte of a row: the sampled row's byte, moved on past the byte values
+    // whose rows end between the two. At most 255 of the stretches between samples hold such
+    // an end, so the loop seldom runs, and a search over the 256 values is not needed. Plain
+    // pointers, so that a hot loop keeps them in registers.
+    struct Lookup {
+        const Row* first_row;
+        const unsigned char* sampled;
+        unsigned shift;
+
+        unsigned char operator[](Row row) const
+        {
+            unsigned byte = sampled[row >> shift];
+            while (first_row[byte + 1] <= row) {
+                ++byte;
+            }
+            return static_cast<unsigned char>(byte);
+        }
+    };
+
+    Lookup lookup() const { return {first_row_.data(), sampled_.data(), shift_}; }
+
+    // The first byte of row `row`.
+    unsigned char operator[](Row row) const { return lookup()[row]; }
+
+  private:
+    unsigned shift_;
+    std::array<Row, 257> first_row_{};
+    std::vector<unsigned char> sampled_;
+};
+
+// Fills previous[0..n) with the row of each row's rotation moved right by one byte: the one that
+// starts a byte earlier in the word. It is where the stable sort of the last column puts each
+// byte, since rows ending in the same byte keep their order when that byte moves to the front.
+// Row i's last byte, the byte before its rotation in the word, is then first[previous[i]].
+void find_previous_rows(const unsigned char* last_column, std::size_t n, const LaneCounts& counts,
+                        const FirstColumn& first, Row* previous)
+{
+    // Each lane's bytes of one value follow those of the lanes before it.
+    LaneCounts next;
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        Row row = first.first_row(byte);
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            next[lane][byte] = row;
+            row += counts[lane][byte];
+        }
+    }
+    const std::size_t quarter = n / lanes;
+    for (std::size_t i = 0; i < quarter; ++i) {
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            const std::size_t at = lane * quarter + i;
+            previous[at] = next[lane][last_column[at]]++;
+        }
+    }
+    for (std::size_t i = lanes * quarter; i < n; ++i) {
+        previous[i] = next[lanes - 1][last_column[i]]++;
+    }
+}
+
+// Asks for huge pages under the row array: its reads land anywhere, and with 4 KiB pages nearly
+// every one also misses the TLB. On 2^26 random bytes, 32 walks took 12 ns a step with huge
+// pages and 29 without (one walk: 136 and 214). Linux only; where the system declines, nothing
+// changes.
+void advise_huge_pages([[maybe_unused]] void* begin, [[maybe_unused]] std::size_t bytes)
+{
+#ifdef __linux__
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(begin) + bytes;
+    if (end > start) {
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+#endif
+}
+
+// The rows of the table are all rotations of one word, so a walk from any row spells a stretch
+// of it, backwards. Walks start at every spacing-th row; each piece ends where its walk reaches
+// the start of another piece. The pieces on the cycle through row 0, joined in the order the
+// walks meet, spell row 0's rotation from its end.
+class PieceWalk {
+  public:
+    // Sets up the walk over previous[0..n) and takes the memory it needs. Writes nothing yet.
+    PieceWalk(Row* previous, const FirstColumn& first, std::size_t n)
+        : previous_(previous), first_(first), spacing_(piece_spacing(n)),
+          piece_count_((n + spacing_ - 1) / spacing_), chunk_size_(chunk_size(n)),
+          text_chunks_(n / chunk_size_), pieces_(piece_count_),
+          spare_(std::make_unique_for_overwrite<unsigned char[]>(walker_count * chunk_size_))
+    {
+        // A segment ends where a chunk fills up or a piece ends.
+        segments_.reserve(text_chunks_ + walker_count + piece_count_);
+    }
+
+    // Walks every piece, writing what each spells into chunks of text[0..n) (whose bytes are no
+    // longer needed) and of the spare room. The array is as it was when it returns.
+    void run(unsigned char* text)
+    {
+        text_ = text;
+        mark_starts(start_mark);
+        std::array<Walker, walker_count> walkers;
+        std::size_t active = 0;
+        while (active < walker_count && next_piece_ < piece_count_) {
+            take_chunk(walkers[active]);
+            start(walkers[active]);
+            ++active;
+        }
+        // Copies the compiler can keep in registers: the bytes written might otherwise alias
+        // the members and have them read again at every step.
+        const Row* const previous = previous_;
+        const FirstColumn::Lookup first = first_.lookup();
+        while (active > 0) {
+            for (std::size_t i = 0; i < active;) {
+                Walker& walker = walkers[i];
+                const Row entry = previous[walker.row];
+                if ((entry & start_mark) == 0) {
+                    step(walker, entry, previous, first);
+                    ++i;
+                    continue;
+                }
+                // The walk has reached the start of a piece: its own piece ends here.
+                close_segment(walker);
+                pieces_[walker.piece].end = static_cast<std::uint32_t>(walker.row / spacing_);
+                if (next_piece_ < piece_count_) {
+                    start(walker);
+                    ++i;
+                } else {
+                    walker = walkers[--active];
+                }
+            }
+        }
+        mark_starts(0);
+    }
+
+    // The length of the cycle through row 0, the sum of its pieces.
+    std::size_t cycle_length() const
+    {
+        std::size_t length = 0;
+        std::uint32_t piece = 0;
+        do {
+            length += pieces_[piece].length;
+            piece = pieces_[piece].end;
+        } while (piece != 0);
+        return length;
+    }
+
+    // Writes the start of row 0's rotation, as much as the cycle through row 0 spells, to
+    // out[0..cycle_length). The walks go backwards, so their bytes fill it from the end.
+    void copy_cycle(unsigned char* out, std::size_t cycle_length) const
+    {
+        unsigned char* back = out + cycle_length;
+        std::uint32_t piece = 0;
+        do {
+            for (std::uint32_t s = pieces_[piece].first_segment; s != none; s = segments_[s].next) {
+                back -= segments_[s].length;
+                std::memcpy(back, segments_[s].bytes, segments_[s].length);
+            }
+            piece = pieces_[piece].end;
+        } while (piece != 0);
+    }
+
+  private:
+    // Rows take 31 bits: the top bit of a row's entry marks the rows where pieces start.
+    static constexpr Row start_mark = Row{1} << 31;
+
+    // A walker fills its chunk from the end down, so that each segment holds its bytes in the
+    // word's order.
+    struct Walker {
+        Row row;             // the row whose last byte comes next
+        std::uint32_t piece; // the piece being walked
+        unsigned char* out;  // that byte goes just before it
+        unsigned char* segment_end;
+        unsigned char* chunk_begin;
+    };
+
+    // A stretch of one piece's bytes that lies in one chunk. A piece's segments are written one
+    // after the other, each linked to the next, and each lies before the one before it in the
+    // word.
+    struct Segment {
+        const unsigned char* bytes;
+        std::uint32_t length;
+        std::uint32_t next;
+    };
+
+    struct Piece {
+        std::uint32_t end = none; // the piece that starts where this one ends
+        std::uint32_t length = 0;
+        std::uint32_t first_segment = none;
+        std::uint32_t last_segment = none;
+    };
+
+    // An odd spacing, and chunks of an odd number of cache lines: walks that run side by side
+    // at the same pace (as they do through runs of one byte) then read and write at addresses
+    // that fall in different cache sets, rather than all in the same few, as with powers of
+    // two. On b a^(2^28 - 1) a step took 9.6 ns with both powers of two, 5 ns with odd chunks
+    // alone and 2.7 ns with neither.
+    static std::size_t piece_spacing(std::size_t n)
+    {
+        return std::max(min_piece_spacing, (n + max_pieces - 1) / max_pieces) | 1;
+    }
+
+    static std::size_t chunk_size(std::size_t n)
+    {
+        return std::clamp(n / 1024, min_chunk, max_chunk) / 128 * 128 + 64;
+    }
+
+    void mark_starts(Row mark)
+    {
+        for (std::size_t piece = 0; piece < piece_count_; ++piece) {
+            Row& entry = previous_[piece * spacing_];
+            entry = (entry & ~start_mark) | mark;
+        }
+    }
+
+    void start(Walker& walker)
+    {
+        walker.piece = next_piece_++;
+        walker.row = static_cast<Row>(walker.piece * spacing_);
+        step(walker, previous_[walker.row] & ~start_mark, previous_, first_.lookup());
+    }
+
+    // Writes the last byte of the walker's row and moves it on to the previous row, whose entry
+    // it fetches ahead: the other walkers' steps hide the wait.
+    void step(Walker& walker, Row entry, const Row* previous, FirstColumn::Lookup first)
+    {
+        *--walker.out = first[entry];
+        walker.row = entry;
+        __builtin_prefetch(previous + entry);
+        if (walker.out == walker.chunk_begin) {
+            close_segment(walker);
+            take_chunk(walker);
+        }
+    }
+
+    void close_segment(Walker& walker)
+    {
+        const auto length = static_cast<std::uint32_t>(walker.segment_end - walker.out);
+        if (length == 0) {
+            return;
+        }
+        const auto index = static_cast<std::uint32_t>(segments_.size());
+        segments_.push_back({walker.out, length, none});
+        Piece& piece = pieces_[walker.piece];
+        if (piece.last_segment == none) {
+            piece.first_segment = index;
+        } else {
+            segments_[piece.last_segment].next = index;
+        }
+        piece.last_segment = index;
+        piece.length += length;
+        walker.segment_end = walker.out;
+    }
+
+    // Chunks come from the text first, then from the spare room. Every walker holds one chunk
+    // and has filled all it held before, and the walks write at most n bytes in all; so at most
+    // n / chunk_size + walker_count chunks are ever taken, and the spare room's walker_count
+    // chunks are enough.
+    void take_chunk(Walker& walker)
+    {
+        unsigned char* const chunk =
+            next_chunk_ < text_chunks_ ? text_ + next_chunk_ * chunk_size_
+                                       : spare_.get() + (next_chunk_ - text_chunks_) * chunk_size_;
+        ++next_chunk_;
+        walker.chunk_begin = chunk;
+        walker.out = chunk + chunk_size_;
+        walker.segment_end = walker.out;
+    }
+
+    Row* previous_;
+    const FirstColumn& first_;
+    std::size_t spacing_;
+    std::size_t piece_count_;
+    std::size_t chunk_size_;
+    std::size_t text_chunks_;
+    std::vector<Piece> pieces_;
+    std::vector<Segment> segments_;
+    std::unique_ptr<unsigned char[]> spare_;
+    unsigned char* text_ = nullptr;
+    std::size_t next_chunk_ = 0;
+    std::uint32_t next_piece_ = 0;
+};
+
+// For a cycle through row 0 of n / copies rows: true when the text is `copies` copies of each
+// byte of a primitive word's transform. Such a text counts every byte a multiple of `copies`
+// times, and its permutation moves whole blocks of `copies` rows: rows j copies + t, t below
+// `copies`, go to rows previous[j copies] + t. (The blocks' images then tile the rows, so they
+// start at multiples of `copies` too.) Conversely, a text whose permutation does so repeats each
+// byte `copies` times, and the cycle through row 0, over the blocks' first rows, spells the
+// primitive root.
+bool is_power_of_root(const Row* previous, std::size_t n, const FirstColumn& first,
+                      std::size_t copies)
+{
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        if (first.count(byte) % copies != 0) {
+            return false;
+        }
+    }
+    for (std::size_t j = 0; j < n; j += copies) {
+        for (std::size_t t = 1; t < copies; ++t) {
+            if (previous[j + t] != previous[j] + t) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool inverse_bwt(std::string& text)
+{
+    const std::size_t n = text.size();
+    if (n == 0) {
+        return true;
+    }
+    auto* const bytes = reinterpret_cast<unsigned char*>(text.data());
+    const LaneCounts counts = count_bytes(bytes, n);
+    const FirstColumn first(counts, n);
+    const auto previous = std::make_unique_for_overwrite<Row[]>(n);
+    advise_huge_pages(previous.get(), n * sizeof(Row));
+    find_previous_rows(bytes, n, counts, first, previous.get());
+
+    // From here on the first column and the permutation hold all there is to know: the text's
+    // storage takes the walks' output.
+    PieceWalk walk(previous.get(), first, n);
+    walk.run(bytes);
+    const std::size_t cycle = walk.cycle_length();
+    // The row array is not needed once the word is known: the pieces are joined there.
+    auto* const joined = reinterpret_cast<unsigned char*>(previous.get());
+
+    // A permutation of one cycle always belongs to a primitive word: its rows spell distinct
+    // rotations in increasing order, and each row's last byte is the text's byte.
+    if (cycle == n) {
+        walk.copy_cycle(joined, cycle);
+        std::memcpy(bytes, joined, n);
+        return true;
+    }
+    const std::size_t copies = n / cycle;
+    if (n % cycle != 0 || !is_power_of_root(previous.get(), n, first, copies)) {
+        // Row i's last byte is the first byte of the row whose rotation starts a byte earlier.
+        for (std::size_t i = 0; i < n; ++i) {
+            bytes[i] = first[previous[i]];
+        }
+        return false;
+    }
+    walk.copy_cycle(joined, cycle);
+    for (std::size_t copy = 0; copy < copies; ++copy) {
+        std::memcpy(bytes + copy * cycle, joined, cycle);
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+// unbwt: the inverse of bwt. Reads the first word on standard input, the plain Burrows-Wheeler
+// transform of some word, and writes that word's least rotation as one line.
+
+#include "filter_io.h"
+#include "inverse_bwt.h"
+
+#include <string>
+
+namespace {
+
+constexpr char program[] = "unbwt";
+
+int unbwt()
+{
+    std::string word;
+    const int status = read_input_word(program, word, inverse_bwt_max_length);
+    if (status != 0) {
+        return status;
+    }
+    if (!inverse_bwt(word)) {
+        return report_failure(program, "not the transform of any word");
+    }
+    return write_line(program, word);
+}
+
+} // namespace
+
+int main()
+{
+    return run_filter(program, unbwt);
+}

@@ -1,0 +1,153 @@
+// The inverse transform, called directly: round trips through the transform on generated words,
+// and which texts it accepts, against every word's transform for short texts and against the
+// definition, followed cycle by cycle, for longer ones.
+
+#include "cyclic_bwt.h"
+#include "inverse_bwt.h"
+#include "support/case_name.h"
+#include "support/reference_bwt.h"
+#include "support/words.h"
+#include "support/worked_examples.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// What inverse_bwt() makes of `text`: the word, or nothing when it rejects the text. A rejected
+// text must be left as it was.
+std::optional<std::string> inverted(const std::string& text)
+{
+    std::string word = text;
+    if (!inverse_bwt(word)) {
+        EXPECT_EQ(word, text) << "a rejected text was changed";
+        return std::nullopt;
+    }
+    return word;
+}
+
+std::string transformed(std::string word)
+{
+    cyclic_bwt(word);
+    return word;
+}
+
+class WorkedBack : public testing::TestWithParam<WorkedExample> {};
+
+TEST_P(WorkedBack, GivesLeastRotation)
+{
+    EXPECT_EQ(inverted(GetParam().transform), reference_least_rotation(GetParam().word).rotation);
+}
+
+INSTANTIATE_TEST_SUITE_P(InverseBwt, WorkedBack, testing::ValuesIn(worked_examples()), CaseName());
+
+TEST(InverseBwt, RoundTripGivesLeastRotation)
+{
+    for (const std::string& word : words_of_every_shape()) {
+        ASSERT_EQ(inverted(transformed(word)), reference_least_rotation(word).rotation)
+            << "word " << printable(word);
+    }
+}
+
+// Words long enough that the walks run in tens of thousands of pieces, over thousands of chunks.
+// The least rotation comes from the transform's own scan, which its tests hold to brute force.
+TEST(InverseBwt, RoundTripOnLongWords)
+{
+    std::mt19937 rng(26);
+    std::string nearly_square = repeated(random_word(rng, 1 << 19, 2, 'a'), 2);
+    nearly_square.back() = 'c';
+    const std::vector<std::pair<const char*, std::string>> words = {
+        {"random bytes", random_word(rng, 1 << 20, 256)},
+        {"four letters", random_word(rng, (1 << 20) + 12345, 4, 'a')},
+        {"fibonacci", fibonacci_word(1 << 20)},
+        {"1000th power", repeated(random_word(rng, 1000, 3, 'a'), 1000)},
+        {"power of ab", repeated("ab", 1 << 19)},
+        {"one byte", std::string(1 << 20, 'x')},
+        {"nearly a square", nearly_square},
+    };
+    for (const auto& [name, word] : words) {
+        const std::size_t start = least_rotation(word).start;
+        ASSERT_EQ(inverted(transformed(word)), word.substr(start) + word.substr(0, start)) << name;
+    }
+}
+
+// Every word of `length` letters, the first `letters` small letters.
+std::vector<std::string> all_words(std::size_t length, unsigned letters)
+{
+    std::vector<std::string> words = {""};
+    for (std::size_t i = 0; i < length; ++i) {
+        std::vector<std::string> longer;
+        for (const std::string& word : words) {
+            for (unsigned letter = 0; letter < letters; ++letter) {
+                longer.push_back(word + static_cast<char>('a' + letter));
+            }
+        }
+        words = std::move(longer);
+    }
+    return words;
+}
+
+// Every text of 1 to 14 letters over two letters, 9 over three, 7 over four: accepted
+// exactly when some word of its length has it as its transform, found by transforming every
+// such word, and then turned into that word's least rotation. The test's own reading of the
+// definition must agree, so that it can judge the longer texts below.
+TEST(InverseBwt, AcceptsExactlyTheTransforms)
+{
+    struct Texts {
+        unsigned letters;
+        std::size_t longest;
+    };
+    for (const Texts texts : {Texts{2, 14}, Texts{3, 9}, Texts{4, 7}}) {
+        for (std::size_t length = 1; length <= texts.longest; ++length) {
+            const std::vector<std::string> words = all_words(length, texts.letters);
+            // Rotations of one word share their transform and their least rotation.
+            std::map<std::string, std::string> transforms;
+            for (const std::string& word : words) {
+                transforms.emplace(reference_bwt(word), reference_least_rotation(word).rotation);
+            }
+            for (const std::string& text : words) {
+                const auto found = transforms.find(text);
+                const std::optional<std::string> expected =
+                    found == transforms.end() ? std::nullopt : std::optional(found->second);
+                ASSERT_EQ(inverted(text), expected) << "text " << printable(text);
+                ASSERT_EQ(reference_inverse_bwt(text), expected) << "text " << printable(text);
+            }
+        }
+    }
+}
+
+// Longer texts against the definition, followed cycle by cycle: random texts, which are seldom
+// transforms; transforms of random words and of powers, which always are; and those with two
+// bytes swapped, which mostly are not.
+TEST(InverseBwt, AcceptsExactlyTheTransformsOnSampledTexts)
+{
+    std::mt19937 rng(9);
+    // Up to 600 bytes, so that the walks run in several pieces.
+    std::uniform_int_distribution<std::size_t> root_length(1, 100);
+    std::uniform_int_distribution<std::size_t> copies(1, 6);
+    std::uniform_int_distribution<unsigned> letters(2, 4);
+    for (int k = 0; k < 3000; ++k) {
+        const unsigned alphabet = k % 50 == 0 ? 256 : letters(rng);
+        const unsigned first = alphabet == 256 ? 0 : 'a';
+        std::string text;
+        if (k % 3 == 0) {
+            text = random_word(rng, root_length(rng) * copies(rng) + 8, alphabet, first);
+        } else {
+            text = reference_bwt(
+                repeated(random_word(rng, root_length(rng), alphabet, first), copies(rng)));
+        }
+        if (k % 3 == 2) {
+            std::uniform_int_distribution<std::size_t> at(0, text.size() - 1);
+            std::swap(text[at(rng)], text[at(rng)]);
+        }
+        ASSERT_EQ(inverted(text), reference_inverse_bwt(text)) << "text " << printable(text);
+    }
+}
+
+} // namespace
