@@ -15,9 +15,8 @@ inline constexpr std::size_t max_length = 0x7FFFFFFF;
 //
 // `text`: n bytes, read and then overwritten with the transform. Assumes the word is a Lyndon
 // word (strictly smaller than each of its proper rotations, bytes compared as unsigned values):
-// then its suffixes sort as its rotations do. The caller makes sure of it (least_rotation()
-// finds a word's Lyndon root): the sorter does not check, and another word is an error that it
-// need not survive.
+// then its suffixes sort as its rotations do. The sorter does not check this, and for another
+// word the behaviour is undefined; least_rotation() finds any word's Lyndon root.
 // `n`: the word's length, 0 <= n <= max_length.
 // `workspace`: n entries owned by the caller, overwritten; the suffix array is built there.
 //
