@@ -34,58 +34,38 @@ template <class Index> bool kept(const Index* reduced, Index j)
     return j == 0 || (reduced[j] & flag) || (reduced[j - 1] & flag);
 }
 
-// Whether sort_repeated_lms() fits in SA: its kept positions must not reach the reduced word
-// they are taken from, the relabelling table must end before the shortened word's text, and
-// the spare memory must hold the recursion's two bucket tables, of at most one entry per kept
-// position each, so that it allocates none.
-template <class Index> bool fits_shortened(Index n, Index m, Index names, Index shortened)
-{
-    const std::uint64_t s = shortened;
-    return s + 2 * std::uint64_t{m} <= n && m + 2 * s + std::max(std::uint64_t{names}, s) <= n &&
-           m + 5 * s <= n;
-}
-
 // Orders the LMS positions of repeated names. A rotation of the reduced word that starts with a
 // unique name already stands in its place in SA[0..m), the order of the substrings. Rotations
 // that start with a repeated name are ordered by what follows, up to the first unique name,
 // where they must differ; so the reduced word may drop every unique name that follows another
 // one, and the shortened word, of length `shortened`, is sorted instead.
 //
-// Layout in SA: the order [0, m), the kept positions' LMS positions [m, m + shortened), the
-// shortened word's sorted rotations after them, its text at the end, and between the two the
-// spare memory for the recursion. The relabelling table comes first, where the sorted rotations
-// go later. Assumes fits_shortened().
+// Layout in SA while the shortened word is sorted: the order [0, m), the shortened word's sorted
+// rotations [m, m + shortened), spare memory, and its text at the end. The relabelling table
+// comes first where the sorted rotations go; afterwards one bit per pair of positions, in the
+// spare memory, marks the repeated names' positions, and the kept positions take the place of
+// the text. Returns false, having changed nothing but SA[m..n - m), where this does not fit
+// beside the recursion's two bucket tables, so that the recursion allocates none.
 template <class Symbol, class Index>
-void sort_repeated_lms(const Symbol* text, Index n, Index* sa, Index m, Index names,
+bool sort_repeated_lms(const Symbol* text, Index n, Index* sa, Index m, Index names,
                        Index shortened, Spare<Index> spare)
 {
     constexpr Index flag = detail::top_bit<Index>;
+    constexpr Index bits = sizeof(Index) * 8;
     const Index* const reduced = sa + n - m;
-    Index* const positions = sa + m;
-    Index* const sub_sa = positions + shortened;
+    Index* const sub_sa = sa + m;
     Index* const sub_text = sa + n - shortened;
+    if (names > n - 2 * m) {
+        return false; // no room for the relabelling table beside the reduced word
+    }
 
-    // Right to left, the shortened word is written at or after the reduced position it comes
-    // from, so no name is overwritten before it is read.
-    Index k = shortened;
-    Index j = m;
-    const auto keep = [&](Index p) {
-        --j;
-        if (kept(reduced, j)) {
-            const Index name = reduced[j];
-            --k;
-            positions[k] = p | (name & flag);
-            sub_text[k] = name & ~flag;
-        }
-    };
-    detail::for_each_lms(text, n, keep);
-    keep(0);
-
-    // Names renumbered densely in order, so that the recursion's tables stay small.
+    // The kept names renumbered densely, in order, so that the recursion's tables stay small.
     Index* const renamed = sub_sa;
     std::fill_n(renamed, names, Index{0});
-    for (Index i = 0; i < shortened; ++i) {
-        renamed[sub_text[i]] = 1;
+    for (Index j = 0; j < m; ++j) {
+        if (kept(reduced, j)) {
+            renamed[reduced[j] & ~flag] = 1;
+        }
     }
     Index sub_names = 0;
     for (Index c = 0; c < names; ++c) {
@@ -93,13 +73,56 @@ void sort_repeated_lms(const Symbol* text, Index n, Index* sa, Index m, Index na
         renamed[c] = sub_names;
         sub_names += present;
     }
-    for (Index i = 0; i < shortened; ++i) {
-        sub_text[i] = renamed[sub_text[i]];
+    const std::uint64_t marks = (n / 2) / bits + 1;
+    const std::uint64_t needed = std::uint64_t{m} + 2 * std::uint64_t{shortened} +
+                                 std::max(2 * std::uint64_t{sub_names}, marks);
+    if (needed > n) {
+        return false;
     }
 
-    const Spare<Index> gap{sub_sa + shortened, n - m - 3 * shortened};
+    // Right to left, the shortened word is written at or after the reduced position it comes
+    // from, and after the relabelling table, so nothing is overwritten before it is read.
+    Index k = shortened;
+    for (Index j = m; j-- > 0;) {
+        if (kept(reduced, j)) {
+            sub_text[--k] = renamed[reduced[j] & ~flag];
+        }
+    }
+    const Spare<Index> gap{sub_sa + shortened, n - m - 2 * shortened};
     sort_rotations(sub_text, shortened, sub_names, sub_sa,
                    gap.length >= spare.length ? gap : spare);
+
+    // Which LMS positions have repeated names, as the order's flags tell, by position.
+    Index* const repeated = gap.begin;
+    std::fill_n(repeated, marks, Index{0});
+    for (Index i = 0; i < m; ++i) {
+        if (sa[i] & flag) {
+            const Index pair = (sa[i] & ~flag) / 2;
+            repeated[pair / bits] |= Index{1} << (pair % bits);
+        }
+    }
+    const auto is_repeated = [&](Index p) {
+        return (repeated[p / 2 / bits] >> (p / 2 % bits)) & 1;
+    };
+
+    // The kept positions in text order, flagged where repeated, in place of the shortened text.
+    // Going right to left, a position is kept when it or the one before it is repeated, which
+    // the next step tells.
+    Index* const positions = sub_text;
+    k = shortened;
+    Index pending = n; // the position waiting for its left neighbour, none at first
+    bool pending_repeated = false;
+    const auto keep = [&](Index p) {
+        const bool p_repeated = is_repeated(p) != 0;
+        if (pending != n && (pending_repeated || p_repeated)) {
+            positions[--k] = pending | (pending_repeated ? flag : Index{0});
+        }
+        pending = p;
+        pending_repeated = p_repeated;
+    };
+    detail::for_each_lms(text, n, keep);
+    keep(0);
+    positions[--k] = pending_repeated ? flag : Index{0}; // position 0 is always kept
 
     // The repeated slots of the order, in turn, take the repeated positions in sorted order.
     Index r = 0;
@@ -115,6 +138,7 @@ void sort_repeated_lms(const Symbol* text, Index n, Index* sa, Index m, Index na
             sa[i] = position & ~flag;
         }
     }
+    return true;
 }
 
 // Leaves the m LMS positions of text[0..n) in SA[0..m) in the order of their rotations and
@@ -144,8 +168,8 @@ Index sort_lms_rotations(const Symbol* text, Index n, Index* sa, Buckets<Symbol,
     for (Index j = 0; j < m; ++j) {
         shortened += kept(reduced, j) ? 1u : 0u;
     }
-    if (shortened <= shortened_share * m && fits_shortened(n, m, names, shortened)) {
-        sort_repeated_lms(text, n, sa, m, names, shortened, spare);
+    if (shortened <= shortened_share * m &&
+        sort_repeated_lms(text, n, sa, m, names, shortened, spare)) {
         buckets.recount();
         return m;
     }
