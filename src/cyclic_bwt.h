@@ -29,5 +29,6 @@ enum class RootSorter { library, own };
 //
 // Assumes word.size() <= cyclic_bwt_max_length. Uses the word's own storage and a 32-bit
 // suffix array of at most word.size() entries, about 5 bytes per input byte in all.
-// Throws std::bad_alloc when the suffix array cannot be allocated; the word is then unchanged.
+// Throws std::bad_alloc when the suffix array, or a sorter's bucket tables, cannot be allocated;
+// the word then holds one of its rotations.
 void cyclic_bwt(std::string& word, RootSorter sorter = RootSorter::library);

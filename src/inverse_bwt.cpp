@@ -1,5 +1,7 @@
 #include "inverse_bwt.h"
 
+#include "huge_pages.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -7,11 +9,6 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -148,22 +145,6 @@ void find_previous_rows(const unsigned char* last_column, std::size_t n, const L
     for (std::size_t i = lanes * quarter; i < n; ++i) {
         previous[i] = next[lanes - 1][last_column[i]]++;
     }
-}
-
-// Asks for huge pages under the row array: its reads land anywhere, and with 4 KiB pages nearly
-// every one also misses the TLB. On 2^26 random bytes, 32 walks took 12 ns a step with huge
-// pages and 29 without (one walk: 136 and 214). Linux only; where the system declines, nothing
-// changes.
-void advise_huge_pages([[maybe_unused]] void* begin, [[maybe_unused]] std::size_t bytes)
-{
-#ifdef __linux__
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto start = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
-    const auto end = reinterpret_cast<std::uintptr_t>(begin) + bytes;
-    if (end > start) {
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    }
-#endif
 }
 
 // The rows of the table are all rotations of one word, so a walk from any row spells a stretch
@@ -408,6 +389,9 @@ bool inverse_bwt(std::string& text)
     const LaneCounts counts = count_bytes(bytes, n);
     const FirstColumn first(counts, n);
     const auto previous = std::make_unique_for_overwrite<Row[]>(n);
+    // The row array's reads land anywhere; with 4 KiB pages nearly every one also misses the
+    // TLB. On 2^26 random bytes, 32 walks took 12 ns a step with huge pages and 29 without (one
+    // walk: 136 and 214).
     advise_huge_pages(previous.get(), n * sizeof(Row));
     find_previous_rows(bytes, n, counts, first, previous.get());
 
