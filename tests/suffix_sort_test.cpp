@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -33,10 +34,10 @@ std::string shown(std::string_view word)
 
 // Passes when the sorter and the library give the same transform of the Lyndon root of `word`;
 // every differential case goes through here.
-testing::AssertionResult same_as_divbwt(std::string_view word)
+testing::AssertionResult same_as_divbwt(std::string_view word, SorterForm form)
 {
     const std::string root = lyndon_root(word);
-    const std::string ours = sorter_transform(root);
+    const std::string ours = sorter_transform(root, form);
     const std::string expected = divbwt_transform(root);
     if (ours == expected) {
         return testing::AssertionSuccess();
@@ -44,7 +45,7 @@ testing::AssertionResult same_as_divbwt(std::string_view word)
     const auto differs = std::mismatch(ours.begin(), ours.end(), expected.begin(), expected.end());
     const auto at = static_cast<std::size_t>(differs.first - ours.begin());
     return testing::AssertionFailure()
-           << "the transform of the Lyndon root " << shown(root)
+           << form_name(form) << ": the transform of the Lyndon root " << shown(root)
            << " differs from divbwt's at byte " << at << " of " << root.size() << ": "
            << shown(ours.substr(at, 16)) << " against " << shown(expected.substr(at, 16));
 }
@@ -306,35 +307,46 @@ void PrintTo(const WordFamily& family, std::ostream* out)
     *out << family.name;
 }
 
-class SameAsDivbwt : public testing::TestWithParam<WordFamily> {};
+// Each family of words, in each of the sorter's forms.
+class SameAsDivbwt : public testing::TestWithParam<std::tuple<WordFamily, SorterForm>> {};
+
+std::string family_and_form(const testing::TestParamInfo<SameAsDivbwt::ParamType>& info)
+{
+    return std::string(std::get<0>(info.param).name) + "_" + form_name(std::get<1>(info.param));
+}
 
 TEST_P(SameAsDivbwt, OnEveryWord)
 {
-    const std::vector<std::string> words = GetParam().words();
+    const auto [family, form] = GetParam();
+    const std::vector<std::string> words = family.words();
     for (std::size_t i = 0; i < words.size(); ++i) {
-        ASSERT_TRUE(same_as_divbwt(words[i])) << GetParam().name << " word " << i;
+        ASSERT_TRUE(same_as_divbwt(words[i], form)) << family.name << " word " << i;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SuffixSort, SameAsDivbwt,
-                         testing::Values(WordFamily{"random_alphabets", random_alphabets},
-                                         WordFamily{"runs_of_one_byte", runs_of_one_byte},
-                                         WordFamily{"periodic", periodic_words},
-                                         WordFamily{"nearly_periodic", nearly_periodic_words},
-                                         WordFamily{"fibonacci", fibonacci_words},
-                                         WordFamily{"thue_morse", thue_morse_words},
-                                         WordFamily{"every_byte_value", every_byte_value_words},
-                                         WordFamily{"with_repeats", words_with_repeats}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    SuffixSort, SameAsDivbwt,
+    testing::Combine(testing::Values(WordFamily{"random_alphabets", random_alphabets},
+                                     WordFamily{"runs_of_one_byte", runs_of_one_byte},
+                                     WordFamily{"periodic", periodic_words},
+                                     WordFamily{"nearly_periodic", nearly_periodic_words},
+                                     WordFamily{"fibonacci", fibonacci_words},
+                                     WordFamily{"thue_morse", thue_morse_words},
+                                     WordFamily{"every_byte_value", every_byte_value_words},
+                                     WordFamily{"with_repeats", words_with_repeats}),
+                     testing::ValuesIn(every_sorter_form)),
+    family_and_form);
 
-INSTANTIATE_TEST_SUITE_P(SuffixSortLong, SameAsDivbwt,
-                         testing::Values(WordFamily{"dna_with_repeats", long_dna_with_repeats},
-                                         WordFamily{"random_bytes", long_random_bytes},
-                                         WordFamily{"fibonacci", long_fibonacci_word},
-                                         WordFamily{"thue_morse", long_thue_morse_word},
-                                         WordFamily{"runs", long_runs},
-                                         WordFamily{"nearly_periodic", long_nearly_periodic_word}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    SuffixSortLong, SameAsDivbwt,
+    testing::Combine(testing::Values(WordFamily{"dna_with_repeats", long_dna_with_repeats},
+                                     WordFamily{"random_bytes", long_random_bytes},
+                                     WordFamily{"fibonacci", long_fibonacci_word},
+                                     WordFamily{"thue_morse", long_thue_morse_word},
+                                     WordFamily{"runs", long_runs},
+                                     WordFamily{"nearly_periodic", long_nearly_periodic_word}),
+                     testing::ValuesIn(every_sorter_form)),
+    family_and_form);
 
 // Words of a few kilobytes, of the shapes above, for the brute-force rotation sort.
 std::vector<std::string> few_kilobyte_words()
@@ -365,7 +377,11 @@ TEST(SuffixSort, SameAsRotationSortOnWordsOfAFewKilobytes)
 {
     for (const std::string& word : few_kilobyte_words()) {
         const std::string root = lyndon_root(word);
-        ASSERT_EQ(sorter_transform(root), reference_bwt(root)) << "Lyndon root " << shown(root);
+        const std::string expected = reference_bwt(root);
+        for (const SorterForm form : every_sorter_form) {
+            ASSERT_EQ(sorter_transform(root, form), expected)
+                << form_name(form) << ", Lyndon root " << shown(root);
+        }
     }
 }
 
@@ -386,8 +402,11 @@ TEST_P(EdgeCases, MatchesHandWorkedAnswer)
 {
     const std::string& word = GetParam().word;
     ASSERT_EQ(lyndon_root(word), word) << "not a Lyndon word: " << shown(word);
-    EXPECT_EQ(sorter_transform(word), GetParam().transform) << shown(word);
-    EXPECT_TRUE(same_as_divbwt(word));
+    for (const SorterForm form : every_sorter_form) {
+        EXPECT_EQ(sorter_transform(word, form), GetParam().transform)
+            << form_name(form) << ": " << shown(word);
+        EXPECT_TRUE(same_as_divbwt(word, form));
+    }
 }
 
 // The rotations of a b^k end in b except b^k a; those of a^k b end in a except a^k b, the least.

@@ -11,7 +11,8 @@
 // Types are never stored. A position p that the scans place gets, in the top bit of its entry,
 // whether its predecessor p - 1 belongs to the other scan, which two neighbouring symbols tell:
 // in the L scan p - 1 is S-type exactly when t[p - 1] < t[p]; in the S scan p - 1 is L-type
-// (p is LMS) exactly when t[p - 1] > t[p].
+// (p is LMS) exactly when t[p - 1] > t[p]. Where the index type has no bit to spare (a word of
+// 2^31 bytes or more with 32-bit indices), the flags are kept in a bit vector beside SA instead.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +22,48 @@
 namespace suffix_sort::detail {
 
 template <class Index> inline constexpr Index top_bit = Index{1} << (sizeof(Index) * 8 - 1);
+
+// SA with a flag for each slot, kept in the top bit of the slot's entry: positions then take
+// all but one bit of the index. `sa[i]` is the raw entry; flagged() and value() read it.
+template <class Index_> struct TopBitFlags {
+    using Index = Index_;
+    Index* sa;
+
+    bool flagged(Index entry, Index /*slot*/) const { return (entry & top_bit<Index>) != 0; }
+    static Index value(Index entry) { return entry & ~top_bit<Index>; }
+    void put(Index slot, Index value, bool flag)
+    {
+        sa[slot] = value | (flag ? top_bit<Index> : Index{0});
+    }
+    void unflag(Index slot, Index entry) { sa[slot] = entry & ~top_bit<Index>; }
+    void clear(Index /*n*/) {}
+};
+
+// SA with a flag for each slot kept in a bit vector of its own, n / 8 bytes, so that entries
+// may use every bit of the index.
+template <class Index_> struct FlagBits {
+    using Index = Index_;
+    Index* sa;
+    std::uint64_t* bits; // (n + 63) / 64 words
+
+    bool flagged(Index /*entry*/, Index slot) const
+    {
+        return ((bits[slot / 64] >> (slot % 64)) & 1) != 0;
+    }
+    static Index value(Index entry) { return entry; }
+    void put(Index slot, Index value, bool flag)
+    {
+        sa[slot] = value;
+        const std::uint64_t mask = std::uint64_t{1} << (slot % 64);
+        std::uint64_t& word = bits[slot / 64];
+        word = flag ? (word | mask) : (word & ~mask);
+    }
+    void unflag(Index slot, Index /*entry*/)
+    {
+        bits[slot / 64] &= ~(std::uint64_t{1} << (slot % 64));
+    }
+    void clear(Index n) { std::fill_n(bits, (std::uint64_t{n} + 63) / 64, std::uint64_t{0}); }
+};
 
 template <class Symbol, class Index>
 void count_symbols(const Symbol* text, Index n, Index* counts, Index alphabet)
@@ -74,20 +117,21 @@ template <class Symbol, class Index> struct Buckets {
 // 0.91, random 1.00 of the time.
 inline constexpr unsigned prefetch_distance = 64;
 
-template <class Symbol, class Index> void prefetch_predecessor(const Symbol* text, Index entry)
+template <class Flags, class Symbol, class Index>
+void prefetch_predecessor(const Symbol* text, Index entry)
 {
-    const Index p = entry & ~top_bit<Index>;
+    const Index p = Flags::value(entry);
     __builtin_prefetch(text + (p != 0 ? p - 1 : 0));
 }
 
 // Calls step(i) for i from 0 up to n - 1, fetching ahead the text that later slots point to.
 // A slot read ahead may still change before its step; the fetch is then wasted, nothing more.
-template <class Symbol, class Index, class Step>
+template <class Flags, class Symbol, class Index, class Step>
 void scan_up(const Symbol* text, const Index* sa, Index n, Step step)
 {
     Index i = 0;
     for (; i + prefetch_distance < n; ++i) {
-        prefetch_predecessor(text, sa[i + prefetch_distance]);
+        prefetch_predecessor<Flags>(text, sa[i + prefetch_distance]);
         step(i);
     }
     for (; i < n; ++i) {
@@ -96,13 +140,13 @@ void scan_up(const Symbol* text, const Index* sa, Index n, Step step)
 }
 
 // Calls step(i) for i from n - 1 down to 0, fetching ahead as scan_up() does.
-template <class Symbol, class Index, class Step>
+template <class Flags, class Symbol, class Index, class Step>
 void scan_down(const Symbol* text, const Index* sa, Index n, Step step)
 {
     Index i = n;
     while (i > prefetch_distance) {
         --i;
-        prefetch_predecessor(text, sa[i - prefetch_distance]);
+        prefetch_predecessor<Flags>(text, sa[i - prefetch_distance]);
         step(i);
     }
     while (i > 0) {
@@ -132,10 +176,10 @@ Index for_each_lms(const Symbol* text, Index n, Visit visit)
     return lms;
 }
 
-// Entry for position p placed by the L scan: flagged when p - 1 is S-type. Assumes p >= 1.
-template <class Symbol, class Index> Index l_entry(const Symbol* text, Index p)
+// Whether position p placed by the L scan has an S-type predecessor. Assumes p >= 1.
+template <class Symbol, class Index> bool s_before(const Symbol* text, Index p)
 {
-    return p | (text[p - 1] < text[p] ? top_bit<Index> : Index{0});
+    return text[p - 1] < text[p];
 }
 
 // Whether S-type position p is an LMS position (its predecessor is L-type).
@@ -147,60 +191,62 @@ template <class Symbol, class Index> bool is_lms(const Symbol* text, Index p)
 // The L scan of an induction, from entries placed in SA: places n - 1, the predecessor of
 // position 0, then the L-type predecessor of every entry, in order. A flagged entry (its
 // predecessor is S-type) loses its flag and waits for the S scan; an unflagged one, once its
-// predecessor is placed, is replaced by spent(entry, predecessor's symbol).
-template <class Symbol, class Index, class Spent>
-void induce_l_types(const Symbol* text, Index n, Index* sa, Buckets<Symbol, Index>& buckets,
+// predecessor is placed, is replaced by spent(slot, entry, predecessor's symbol).
+template <class Symbol, class Flags, class Index = typename Flags::Index, class Spent>
+void induce_l_types(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets,
                     Spent spent)
 {
-    constexpr Index flag = top_bit<Index>;
+    const Index* const sa = slots.sa;
     Index* const heads = buckets.heads();
-    sa[heads[text[n - 1]]++] = l_entry(text, n - 1);
-    scan_up(text, sa, n, [&](Index i) {
+    slots.put(heads[text[n - 1]]++, n - 1, s_before(text, n - 1));
+    scan_up<Flags>(text, sa, n, [&](Index i) {
         const Index v = sa[i];
         if (v == 0) {
             return;
         }
-        if (v & flag) {
-            sa[i] = v & ~flag;
+        if (slots.flagged(v, i)) {
+            slots.unflag(i, v);
             return;
         }
         const Index p = v - 1;
         const Symbol c = text[p];
-        sa[heads[c]++] = l_entry(text, p);
-        sa[i] = spent(v, c);
+        slots.put(heads[c]++, p, s_before(text, p));
+        spent(i, v, c);
     });
 }
 
 // Sorts the LMS substrings: on return SA[0..m) holds the m LMS positions, 0 included, in the
 // order of their substrings (equal substrings in any order), and m is returned. `counts` holds
 // the symbol counts; `work` is a table of `alphabet` entries, overwritten.
-template <class Symbol, class Index>
-Index sort_lms_substrings(const Symbol* text, Index n, Index* sa, Buckets<Symbol, Index>& buckets)
+template <class Symbol, class Flags, class Index = typename Flags::Index>
+Index sort_lms_substrings(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets)
 {
-    constexpr Index flag = top_bit<Index>;
+    Index* const sa = slots.sa;
     std::fill_n(sa, n, Index{0});
+    slots.clear(n);
     Index* work = buckets.tails();
     for_each_lms(text, n, [&](Index p) { sa[--work[text[p]]] = p; });
 
     // Entries whose predecessor is L-type are spent once the L scan has placed it.
-    induce_l_types(text, n, sa, buckets, [](Index, Symbol) { return Index{0}; });
+    induce_l_types(text, n, slots, buckets, [&](Index i, Index, Symbol) { sa[i] = 0; });
 
     // S scan. LMS positions are placed flagged and stay; everything else is spent.
     work = buckets.tails();
-    scan_down(text, sa, n, [&](Index i) {
+    scan_down<Flags>(text, sa, n, [&](Index i) {
         const Index v = sa[i];
-        if (v == 0 || (v & flag)) {
+        if (v == 0 || slots.flagged(v, i)) {
             return;
         }
         sa[i] = 0;
         const Index p = v - 1;
-        sa[--work[text[p]]] = p | (is_lms(text, p) ? flag : Index{0});
+        slots.put(--work[text[p]], p, is_lms(text, p));
     });
 
     Index m = 0;
     for (Index i = 0; i < n; ++i) {
-        if (sa[i] & flag) {
-            sa[m++] = sa[i] & ~flag;
+        const Index v = sa[i];
+        if (slots.flagged(v, i)) {
+            slots.put(m++, Flags::value(v), false);
         }
     }
     return m;
@@ -234,11 +280,13 @@ template <class Symbol, class Index> Index next_lms(const Symbol* text, Index n,
 // Names the LMS substrings sorted in SA[0..m): equal substrings get equal names, in order from
 // 0. Writes name + 1 at SA[m + p / 2] for each LMS position p (LMS positions are at least two
 // apart, so the slots differ and fit below n) and 0 in the other slots of SA[m..n). A name that
-// more than one substring shares is repeated: its slots, and its positions in SA[0..m), get the
-// top bit. Returns the number of names.
-template <class Symbol, class Index>
-Index name_lms_substrings(const Symbol* text, Index n, Index* sa, Index m)
+// more than one substring shares is repeated: its slots get the top bit (names take less than
+// half the index), and its positions in SA[0..m) get the flag. Assumes SA[0..m) unflagged.
+// Returns the number of names.
+template <class Symbol, class Flags, class Index = typename Flags::Index>
+Index name_lms_substrings(const Symbol* text, Index n, Flags slots, Index m)
 {
+    Index* const sa = slots.sa;
     Index* const slot = sa + m;
     std::fill(slot, sa + n, Index{0});
     // The substring at LMS position p runs to the next LMS position, included; the last one
@@ -269,8 +317,8 @@ Index name_lms_substrings(const Symbol* text, Index n, Index* sa, Index m)
         }
         if (same) {
             slot[previous / 2] |= top_bit<Index>;
-            sa[i - 1] = previous | top_bit<Index>;
-            sa[i] = p | top_bit<Index>;
+            slots.put(i - 1, previous, true);
+            slots.put(i, p, true);
             slot[p / 2] = (names + 1) | top_bit<Index>;
         } else {
             slot[p / 2] = ++names + 1;
@@ -281,13 +329,15 @@ Index name_lms_substrings(const Symbol* text, Index n, Index* sa, Index m)
     return names + 1;
 }
 
-// Places the sorted LMS positions SA[0..m) (SA[0] = 0) at the ends of their buckets, in order,
-// and empties every other slot.
-template <class Symbol, class Index>
-void place_sorted_lms(const Symbol* text, Index n, Index* sa, Index m,
+// Places the sorted LMS positions SA[0..m) (SA[0] = 0, none flagged) at the ends of their
+// buckets, in order, and empties every other slot; no slot is left flagged.
+template <class Symbol, class Flags, class Index = typename Flags::Index>
+void place_sorted_lms(const Symbol* text, Index n, Flags slots, Index m,
                       Buckets<Symbol, Index>& buckets)
 {
+    Index* const sa = slots.sa;
     std::fill(sa + m, sa + n, Index{0});
+    slots.clear(n);
     Index* work = buckets.tails();
     // The i-th smallest LMS position moves to a slot at or after i, so going down from the
     // largest never overwrites one still to move.
@@ -303,27 +353,27 @@ void place_sorted_lms(const Symbol* text, Index n, Index* sa, Index m,
 }
 
 // The final induction from the placed LMS positions. With `emit_transform` false it leaves the
-// sorted rotations in SA; with it true it leaves in each slot i the last symbol of rotation i
-// (the flag bit may be set), the word's transform.
-template <bool emit_transform, class Symbol, class Index>
-void induce_final(const Symbol* text, Index n, Index* sa, Buckets<Symbol, Index>& buckets)
+// sorted rotations in SA, unflagged; with it true it leaves in each slot i the last symbol of
+// rotation i (Flags::value() of the entry), the word's transform.
+template <bool emit_transform, class Symbol, class Flags, class Index = typename Flags::Index>
+void induce_final(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets)
 {
-    constexpr Index flag = top_bit<Index>;
+    Index* const sa = slots.sa;
 
     // An entry whose predecessor the L scan places is done: flagged, or replaced by its last
     // symbol.
-    induce_l_types(text, n, sa, buckets, [](Index v, Symbol c) {
-        return emit_transform ? (Index{c} | flag) : (v | flag);
+    induce_l_types(text, n, slots, buckets, [&](Index i, Index v, Symbol c) {
+        slots.put(i, emit_transform ? Index{c} : v, true);
     });
 
     // S scan. A done entry is final; an unflagged one places its S-type predecessor. An LMS
     // predecessor needs no further step, so the transform takes its last symbol at once.
     Index* const work = buckets.tails();
-    scan_down(text, sa, n, [&](Index i) {
+    scan_down<Flags>(text, sa, n, [&](Index i) {
         const Index v = sa[i];
-        if (v & flag) {
+        if (slots.flagged(v, i)) {
             if constexpr (!emit_transform) {
-                sa[i] = v & ~flag;
+                slots.unflag(i, v);
             }
             return;
         }
@@ -332,13 +382,14 @@ void induce_final(const Symbol* text, Index n, Index* sa, Buckets<Symbol, Index>
         }
         const Index p = v - 1;
         const Symbol c = text[p];
+        const bool lms = is_lms(text, p);
         Index entry = p;
-        if (is_lms(text, p)) {
-            entry = emit_transform ? (Index{text[p == 0 ? n - 1 : p - 1]} | flag) : (p | flag);
+        if (emit_transform && lms) {
+            entry = text[p == 0 ? n - 1 : p - 1];
         }
-        sa[--work[c]] = entry;
+        slots.put(--work[c], entry, lms);
         if constexpr (emit_transform) {
-            sa[i] = Index{c} | flag;
+            slots.put(i, Index{c}, true);
         }
     });
 }

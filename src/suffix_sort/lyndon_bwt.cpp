@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 namespace suffix_sort {
 namespace {
@@ -22,9 +24,9 @@ template <class Index> struct Spare {
 template <class Index>
 void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare<Index> spare);
 
-// The reduced word is worth shortening to its repeated names when at most this share of its
-// positions is kept.
-inline constexpr double shortened_share = 0.75;
+// The reduced word is worth shortening to its repeated names when at most this many quarters
+// of its positions are kept.
+inline constexpr std::uint64_t shortened_quarters = 3;
 
 // Whether position j of the reduced word is kept in the shortened word: position 0, every
 // repeated name, and each unique name that follows a repeated one.
@@ -46,11 +48,12 @@ template <class Index> bool kept(const Index* reduced, Index j)
 // spare memory, marks the repeated names' positions, and the kept positions take the place of
 // the text. Returns false, having changed nothing but SA[m..n - m), where this does not fit
 // beside the recursion's two bucket tables, so that the recursion allocates none.
-template <class Symbol, class Index>
-bool sort_repeated_lms(const Symbol* text, Index n, Index* sa, Index m, Index names,
+template <class Symbol, class Flags, class Index = typename Flags::Index>
+bool sort_repeated_lms(const Symbol* text, Index n, Flags slots, Index m, Index names,
                        Index shortened, Spare<Index> spare)
 {
     constexpr Index flag = detail::top_bit<Index>;
+    Index* const sa = slots.sa;
     constexpr Index bits = sizeof(Index) * 8;
     const Index* const reduced = sa + n - m;
     Index* const sub_sa = sa + m;
@@ -96,8 +99,8 @@ bool sort_repeated_lms(const Symbol* text, Index n, Index* sa, Index m, Index na
     Index* const repeated = gap.begin;
     std::fill_n(repeated, marks, Index{0});
     for (Index i = 0; i < m; ++i) {
-        if (sa[i] & flag) {
-            const Index pair = (sa[i] & ~flag) / 2;
+        if (slots.flagged(sa[i], i)) {
+            const Index pair = Flags::value(sa[i]) / 2;
             repeated[pair / bits] |= Index{1} << (pair % bits);
         }
     }
@@ -108,34 +111,38 @@ bool sort_repeated_lms(const Symbol* text, Index n, Index* sa, Index m, Index na
     // The kept positions in text order, flagged where repeated, in place of the shortened text.
     // Going right to left, a position is kept when it or the one before it is repeated, which
     // the next step tells.
-    Index* const positions = sub_text;
+    const Index positions = n - shortened; // the slot of the first
     k = shortened;
     Index pending = n; // the position waiting for its left neighbour, none at first
     bool pending_repeated = false;
     const auto keep = [&](Index p) {
         const bool p_repeated = is_repeated(p) != 0;
         if (pending != n && (pending_repeated || p_repeated)) {
-            positions[--k] = pending | (pending_repeated ? flag : Index{0});
+            slots.put(positions + --k, pending, pending_repeated);
         }
         pending = p;
         pending_repeated = p_repeated;
     };
     detail::for_each_lms(text, n, keep);
     keep(0);
-    positions[--k] = pending_repeated ? flag : Index{0}; // position 0 is always kept
+    slots.put(positions + --k, 0, pending_repeated); // position 0 is always kept
 
     // The repeated slots of the order, in turn, take the repeated positions in sorted order.
     Index r = 0;
+    const auto next_sorted = [&] {
+        const Index slot = positions + sub_sa[r++];
+        return std::pair{sa[slot], slots.flagged(sa[slot], slot)};
+    };
     for (Index i = 0; i < m; ++i) {
         if (r + detail::prefetch_distance < shortened) {
-            __builtin_prefetch(positions + sub_sa[r + detail::prefetch_distance]);
+            __builtin_prefetch(sa + positions + sub_sa[r + detail::prefetch_distance]);
         }
-        if (sa[i] & flag) {
-            Index position = positions[sub_sa[r++]];
-            while (!(position & flag)) {
-                position = positions[sub_sa[r++]];
+        if (slots.flagged(sa[i], i)) {
+            auto [position, repeated_here] = next_sorted();
+            while (!repeated_here) {
+                std::tie(position, repeated_here) = next_sorted();
             }
-            sa[i] = position & ~flag;
+            slots.put(i, Flags::value(position), false);
         }
     }
     return true;
@@ -143,13 +150,14 @@ bool sort_repeated_lms(const Symbol* text, Index n, Index* sa, Index m, Index na
 
 // Leaves the m LMS positions of text[0..n) in SA[0..m) in the order of their rotations and
 // returns m. `spare` may be lent to the recursion, which overwrites it.
-template <class Symbol, class Index>
-Index sort_lms_rotations(const Symbol* text, Index n, Index* sa, Buckets<Symbol, Index>& buckets,
+template <class Symbol, class Flags, class Index = typename Flags::Index>
+Index sort_lms_rotations(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets,
                          Spare<Index> spare)
 {
     constexpr Index flag = detail::top_bit<Index>;
-    const Index m = detail::sort_lms_substrings(text, n, sa, buckets);
-    const Index names = detail::name_lms_substrings(text, n, sa, m);
+    Index* const sa = slots.sa;
+    const Index m = detail::sort_lms_substrings(text, n, slots, buckets);
+    const Index names = detail::name_lms_substrings(text, n, slots, m);
     if (names == m) {
         return m; // distinct substrings already order their rotations
     }
@@ -168,8 +176,8 @@ Index sort_lms_rotations(const Symbol* text, Index n, Index* sa, Buckets<Symbol,
     for (Index j = 0; j < m; ++j) {
         shortened += kept(reduced, j) ? 1u : 0u;
     }
-    if (shortened <= shortened_share * m &&
-        sort_repeated_lms(text, n, sa, m, names, shortened, spare)) {
+    if (4 * std::uint64_t{shortened} <= shortened_quarters * m &&
+        sort_repeated_lms(text, n, slots, m, names, shortened, spare)) {
         buckets.recount();
         return m;
     }
@@ -218,31 +226,57 @@ void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare
     Buckets<Index, Index> buckets{text, n, alphabet, counts, work};
     buckets.recount();
 
-    const Index m = sort_lms_rotations(text, n, sa, buckets, spare);
-    detail::place_sorted_lms(text, n, sa, m, buckets);
-    detail::induce_final<false>(text, n, sa, buckets);
+    // Names take less than half the index, so the levels below the top keep flags in the top
+    // bit.
+    detail::TopBitFlags<Index> slots{sa};
+    const Index m = sort_lms_rotations(text, n, slots, buckets, spare);
+    detail::place_sorted_lms(text, n, slots, m, buckets);
+    detail::induce_final<false>(text, n, slots, buckets);
+}
+
+// The top level: sorts the Lyndon word text[0..n) into `slots` and writes its transform over it.
+template <class Flags, class Index = typename Flags::Index>
+void transform_lyndon_word(unsigned char* text, Index n, Flags slots)
+{
+    Index counts[256];
+    Index work[256];
+    detail::count_symbols(text, n, counts, Index{256});
+    Buckets<unsigned char, Index> buckets{text, n, 256, counts, work};
+
+    const Index m = sort_lms_rotations(text, n, slots, buckets, Spare<Index>{nullptr, 0});
+    detail::place_sorted_lms(text, n, slots, m, buckets);
+    detail::induce_final<true>(text, n, slots, buckets);
+    for (Index i = 0; i < n; ++i) {
+        text[i] = static_cast<unsigned char>(Flags::value(slots.sa[i]));
+    }
 }
 
 } // namespace
 
-void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace)
+void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace, FlagLayout layout)
 {
     if (n < 2) {
         return; // a word of one byte is its own transform
     }
     using Index = std::uint32_t;
     const auto length = static_cast<Index>(n);
-    Index counts[256];
-    Index work[256];
-    detail::count_symbols(text, length, counts, Index{256});
-    Buckets<unsigned char, Index> buckets{text, length, 256, counts, work};
-
-    const Index m = sort_lms_rotations(text, length, workspace, buckets, Spare<Index>{nullptr, 0});
-    detail::place_sorted_lms(text, length, workspace, m, buckets);
-    detail::induce_final<true>(text, length, workspace, buckets);
-    for (Index i = 0; i < length; ++i) {
-        text[i] = static_cast<unsigned char>(workspace[i]);
+    if (layout == FlagLayout::in_index && n <= max_length_with_flags_in_index) {
+        detail::TopBitFlags<Index> slots{workspace};
+        transform_lyndon_word(text, length, slots);
+        return;
     }
+    const auto bits = std::make_unique_for_overwrite<std::uint64_t[]>(flag_words(n));
+    detail::FlagBits<Index> slots{workspace, bits.get()};
+    transform_lyndon_word(text, length, slots);
+}
+
+void lyndon_bwt(unsigned char* text, std::size_t n, std::uint64_t* workspace)
+{
+    if (n < 2) {
+        return;
+    }
+    detail::TopBitFlags<std::uint64_t> slots{workspace};
+    transform_lyndon_word(text, std::uint64_t{n}, slots);
 }
 
 } // namespace suffix_sort

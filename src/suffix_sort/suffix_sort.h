@@ -6,9 +6,23 @@
 
 namespace suffix_sort {
 
-// The longest word lyndon_bwt() accepts: the sorter keeps a flag in the top bit of each
-// 32-bit index.
-inline constexpr std::size_t max_length = 0x7FFFFFFF;
+// The longest word whose flags the 32-bit sorter keeps in the top bit of each index; longer
+// words keep them in a bit vector.
+inline constexpr std::size_t max_length_with_flags_in_index = 0x7FFFFFFF;
+
+// The longest word the 32-bit sorter accepts.
+inline constexpr std::size_t max_length_32 = 0xFFFFFFFF;
+
+// Where the 32-bit sorter keeps its flags: in the top bit of each index where the word is short
+// enough (the fast form), or in a bit vector of n / 8 bytes. Tests choose the bit vector to
+// exercise on short words the form that words of 2^31 bytes or more take.
+enum class FlagLayout { in_index, in_bit_vector };
+
+// The number of 64-bit words of the bit vector that a word of n bytes needs in that layout.
+constexpr std::size_t flag_words(std::size_t n)
+{
+    return n / 64 + 1;
+}
 
 // Replaces the Lyndon word text[0..n) by the last column of the sorted table of its rotations:
 // its cyclic transform, with no end marker and no row index, n bytes.
@@ -17,14 +31,23 @@ inline constexpr std::size_t max_length = 0x7FFFFFFF;
 // word (strictly smaller than each of its proper rotations, bytes compared as unsigned values):
 // then its suffixes sort as its rotations do. The sorter does not check this, and for another
 // word the behaviour is undefined; least_rotation() finds any word's Lyndon root.
-// `n`: the word's length, 0 <= n <= max_length.
+// `n`: the word's length, 0 <= n <= max_length_32.
 // `workspace`: n entries owned by the caller, overwritten; the suffix array is built there.
+// `layout`: where the flags go; words over max_length_with_flags_in_index always take the bit
+// vector.
 //
-// Memory beyond the two buffers: the top level's bucket tables, 2 KiB on the stack. Each level
-// of the recursion sorts a word of names at most half as long as the one above in `workspace`
-// and keeps its bucket tables (4 or 8 bytes per name) in the part its data leaves free; only
-// where that part is too small, which happens on short words, are they allocated.
-// Throws std::bad_alloc when such tables cannot be allocated; the text is then unspecified.
-void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace);
+// Memory beyond the two buffers: the top level's bucket tables, 2 KiB on the stack, and in the
+// bit-vector layout flag_words(n) * 8 bytes. Each level of the recursion sorts a word of names
+// at most half as long as the one above in `workspace` and keeps its bucket tables (4 or 8
+// bytes per name) in the part its data leaves free; only where that part is too small, which
+// happens on short words, are they allocated.
+// Throws std::bad_alloc when the bit vector or such tables cannot be allocated; the text is
+// then unspecified.
+void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace,
+                FlagLayout layout = FlagLayout::in_index);
+
+// The same with 64-bit indices, for words of any length: `workspace` holds n 64-bit entries,
+// and the flags stay in the top bit.
+void lyndon_bwt(unsigned char* text, std::size_t n, std::uint64_t* workspace);
 
 } // namespace suffix_sort

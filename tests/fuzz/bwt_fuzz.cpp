@@ -78,8 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string word = build_word(data, size);
     const std::string root = lyndon_root(word);
     const std::string sorted = sorter_transform(root);
-    if (sorted != divbwt_transform(root)) {
-        fail("the sorter's transform of the Lyndon root differs from divbwt's", word.size());
+    const std::string expected_sorted = divbwt_transform(root);
+    for (const SorterForm form : every_sorter_form) {
+        const std::string by_form =
+            form == SorterForm::flags_in_index ? sorted : sorter_transform(root, form);
+        if (by_form != expected_sorted) {
+            fail("the sorter's transform of the Lyndon root differs from divbwt's", word.size());
+        }
     }
     if (word.size() > longest_brute_force) {
         return 0;

@@ -24,12 +24,41 @@ inline std::string lyndon_root(std::string_view word)
     return root;
 }
 
-// The cyclic transform of the Lyndon word `root` by suffix_sort::lyndon_bwt.
-inline std::string sorter_transform(std::string root)
+// The sorter's three forms: 32-bit indices with flags in their top bit (words under 2^31 bytes),
+// 32-bit indices with flags in a bit vector (words from 2^31 to 2^32 - 1 bytes), and 64-bit
+// indices (longer words). Tests run each on words of every length.
+enum class SorterForm { flags_in_index, flag_bit_vector, wide_index };
+
+inline constexpr SorterForm every_sorter_form[] = {
+    SorterForm::flags_in_index, SorterForm::flag_bit_vector, SorterForm::wide_index};
+
+inline const char* form_name(SorterForm form)
 {
+    switch (form) {
+    case SorterForm::flags_in_index:
+        return "flags_in_index";
+    case SorterForm::flag_bit_vector:
+        return "flag_bit_vector";
+    case SorterForm::wide_index:
+        return "wide_index";
+    }
+    return "unknown";
+}
+
+// The cyclic transform of the Lyndon word `root` by suffix_sort::lyndon_bwt in the given form.
+inline std::string sorter_transform(std::string root, SorterForm form = SorterForm::flags_in_index)
+{
+    auto* const bytes = reinterpret_cast<unsigned char*>(root.data());
+    if (form == SorterForm::wide_index) {
+        std::vector<std::uint64_t> workspace(root.size());
+        suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data());
+        return root;
+    }
     std::vector<std::uint32_t> workspace(root.size());
-    suffix_sort::lyndon_bwt(reinterpret_cast<unsigned char*>(root.data()), root.size(),
-                            workspace.data());
+    suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data(),
+                            form == SorterForm::flag_bit_vector
+                                ? suffix_sort::FlagLayout::in_bit_vector
+                                : suffix_sort::FlagLayout::in_index);
     return root;
 }
 
