@@ -14,11 +14,11 @@ constexpr char program[] = "sorter_alone";
 int sorter_alone()
 {
     std::string word;
-    const int status = read_input_word(program, word, cyclic_bwt_max_length);
+    const int status = read_input_word(program, word, word.max_size());
     if (status != 0) {
         return status;
     }
-    cyclic_bwt(word, RootSorter::own);
+    cyclic_bwt(word, {.sorter = RootSorter::own});
     return write_line(program, word);
 }
 

@@ -16,17 +16,16 @@ int bwt()
 {
     // The rotation table: entry 0 receives the word, entries 1 to n - 1 its rotations.
     std::string s[256];
-    const int status = read_input_word(program, s[0], cyclic_bwt_max_length);
+    const int status = read_input_word(program, s[0], s[0].max_size());
     if (status != 0) {
         return status;
     }
-    const auto n = static_cast<std::int32_t>(s[0].size());
-
-    if (n > 256) {
+    if (s[0].size() > 256) {
         // The table would need n * n bytes: transform the word in place instead.
         cyclic_bwt(s[0]);
         return write_line(program, s[0]);
     }
+    const auto n = static_cast<std::int32_t>(s[0].size());
     for (std::int32_t i = 1; i < n; i++) {
         s[i] = s[i - 1].substr(1);
         s[i] += s[i - 1][0];

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -84,6 +85,9 @@ void rotate_left(unsigned char* bytes, std::size_t length, std::size_t shift,
     }
 }
 
+// The longest word divbwt takes: it indexes with signed 32-bit integers.
+constexpr std::size_t library_max_length = 2147483647;
+
 } // namespace
 
 LeastRotation least_rotation(std::string_view word)
@@ -129,7 +133,51 @@ LeastRotation least_rotation(std::string_view word)
     return least;
 }
 
-void cyclic_bwt(std::string& word, RootSorter sorter)
+std::uint64_t cyclic_bwt_workspace_bytes(std::uint64_t root_length)
+{
+    if (root_length < 2) {
+        return 0;
+    }
+    if (root_length > suffix_sort::max_length_32) {
+        return 8 * root_length;
+    }
+    const std::uint64_t flags = root_length > suffix_sort::max_length_with_flags_in_index
+                                    ? 8 * std::uint64_t{suffix_sort::flag_words(root_length)}
+                                    : 0;
+    return 4 * root_length + flags;
+}
+
+namespace {
+
+// The root's transform, in place, with a suffix array of `Entry`: the project's sorter, or the
+// library where it is chosen and takes 32-bit entries.
+template <class Entry>
+void transform_root(unsigned char* bytes, std::size_t root_length, std::size_t start,
+                    RootSorter sorter)
+{
+    const auto suffix_array = std::make_unique_for_overwrite<Entry[]>(root_length);
+    advise_huge_pages(suffix_array.get(), root_length * sizeof(Entry));
+    // The word repeats with period root_length, so its first root_length bytes are a rotation of
+    // the root. The suffix array, not in use yet, lends the scratch space.
+    rotate_left(bytes, root_length, start % root_length,
+                reinterpret_cast<unsigned char*>(suffix_array.get()));
+    if constexpr (std::is_same_v<Entry, std::uint32_t>) {
+        if (sorter == RootSorter::library && root_length <= library_max_length) {
+            // divbwt fails only when it cannot allocate its bucket tables: the arguments are
+            // valid.
+            if (divbwt(bytes, bytes, reinterpret_cast<saidx_t*>(suffix_array.get()),
+                       static_cast<saidx_t>(root_length)) < 0) {
+                throw std::bad_alloc();
+            }
+            return;
+        }
+    }
+    suffix_sort::lyndon_bwt(bytes, root_length, suffix_array.get());
+}
+
+} // namespace
+
+void cyclic_bwt(std::string& word, const BwtSettings& settings)
 {
     const std::size_t n = word.size();
     if (n < 2) {
@@ -143,21 +191,17 @@ void cyclic_bwt(std::string& word, RootSorter sorter)
     // marker byte in it, is then exactly the cyclic transform of the root.
     const LeastRotation least = least_rotation(word);
     const std::size_t root_length = least.period;
-    {
-        const auto suffix_array = std::make_unique_for_overwrite<std::uint32_t[]>(root_length);
-        advise_huge_pages(suffix_array.get(), root_length * sizeof(std::uint32_t));
-        // The word repeats with period root_length, so its first root_length bytes are a
-        // rotation of the root. The suffix array, not in use yet, lends the scratch space.
-        rotate_left(bytes, root_length, least.start % root_length,
-                    reinterpret_cast<unsigned char*>(suffix_array.get()));
-        if (sorter == RootSorter::own) {
-            suffix_sort::lyndon_bwt(bytes, root_length, suffix_array.get());
-        } else if (divbwt(bytes, bytes, reinterpret_cast<saidx_t*>(suffix_array.get()),
-                          static_cast<saidx_t>(root_length)) < 0) {
-            // divbwt fails only when it cannot allocate its bucket tables: the arguments are
-            // valid.
-            throw std::bad_alloc();
-        }
+    // Linux grants more than it has and lets the process be killed later, so an allocation that
+    // succeeds proves nothing: what the sort needs is weighed first.
+    const std::uint64_t workspace = cyclic_bwt_workspace_bytes(root_length);
+    if (workspace > settings.usable_memory || n > settings.usable_memory - workspace ||
+        workspace > std::numeric_limits<std::size_t>::max()) {
+        throw std::bad_alloc();
+    }
+    if (root_length <= suffix_sort::max_length_32) {
+        transform_root<std::uint32_t>(bytes, root_length, least.start, settings.sorter);
+    } else {
+        transform_root<std::uint64_t>(bytes, root_length, least.start, settings.sorter);
     }
 
     // The k copies of each rotation of the root sort next to each other, so each byte of the

@@ -3,11 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
-
-// The longest word cyclic_bwt() accepts: the suffix sorter indexes with signed 32-bit integers.
-inline constexpr std::size_t cyclic_bwt_max_length = 2147483647;
 
 struct LeastRotation {
     std::size_t start;  // the word rotated left by `start` places is its least rotation
@@ -21,14 +20,29 @@ LeastRotation least_rotation(std::string_view word);
 
 // The suffix sorter that cyclic_bwt() runs on the word's root: the library's divbwt, or the
 // project's own (suffix_sort/), which takes its place once it is the faster on every kind of
-// word; until then the tests and benchmarks choose it.
+// word; until then the tests and benchmarks choose it. Roots past the library's 2^31 - 1 bytes
+// always take the project's own.
 enum class RootSorter { library, own };
 
+struct BwtSettings {
+    RootSorter sorter = RootSorter::library;
+    // The bytes the whole process may use, the word included: a sort that needs more is refused
+    // before it allocates.
+    std::uint64_t usable_memory = std::numeric_limits<std::uint64_t>::max();
+};
+
+// The bytes that cyclic_bwt() allocates for a word whose primitive root has `root_length` bytes:
+// a suffix array of 32-bit entries, with a bit vector of flags from 2^31 bytes on, or of 64-bit
+// entries from 2^32 bytes on. A few MiB of bucket tables besides are not counted.
+std::uint64_t cyclic_bwt_workspace_bytes(std::uint64_t root_length);
+
 // Replaces `word` by the last column of the sorted table of its cyclic rotations: the plain
-// transform, with no end marker and no row index, of the same length as the word.
+// transform, with no end marker and no row index, of the same length as the word. Words of any
+// length; the work is on the word's primitive root, so a power of a short root costs little.
 //
-// Assumes word.size() <= cyclic_bwt_max_length. Uses the word's own storage and a 32-bit
-// suffix array of at most word.size() entries, about 5 bytes per input byte in all.
-// Throws std::bad_alloc when the suffix array, or a sorter's bucket tables, cannot be allocated;
-// the word then holds one of its rotations.
-void cyclic_bwt(std::string& word, RootSorter sorter = RootSorter::library);
+// Uses the word's own storage and cyclic_bwt_workspace_bytes() of the root's length: about 5
+// bytes per input byte in all for words under 2^32 bytes, 9 beyond.
+// Throws std::bad_alloc, with the word unchanged, when word.size() and that workspace together
+// pass settings.usable_memory; and, with the word holding one of its rotations, when the
+// workspace or a sorter's bucket tables cannot be allocated.
+void cyclic_bwt(std::string& word, const BwtSettings& settings = {});

@@ -9,13 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <new>
+#include <random>
 #include <string>
 
 namespace {
 
 std::string transformed(std::string word, RootSorter sorter = RootSorter::library)
 {
-    cyclic_bwt(word, sorter);
+    cyclic_bwt(word, {.sorter = sorter});
     return word;
 }
 
@@ -41,6 +44,29 @@ TEST(CyclicBwt, MatchesRotationSortOnGeneratedWords)
         for (const std::string& word : words_of_every_shape()) {
             ASSERT_EQ(transformed(word, sorter), reference_bwt(word))
                 << name(sorter) << ", word " << printable(word);
+        }
+    }
+}
+
+// A sort that would pass the usable memory is refused before anything is allocated or moved;
+// one that just fits runs. A power of a short root needs little more than the word.
+TEST(CyclicBwt, RefusesASortThatWouldPassTheUsableMemory)
+{
+    std::mt19937 rng(20261222);
+    const std::string primitive = random_word(rng, 1000, 4, 'a');
+    const std::string power = repeated(random_word(rng, 3, 2, 'a') + "c", 750);
+    for (const RootSorter sorter : {RootSorter::library, RootSorter::own}) {
+        for (const std::string& word : {primitive, power}) {
+            const std::uint64_t root = least_rotation(word).period;
+            const std::uint64_t needed = word.size() + cyclic_bwt_workspace_bytes(root);
+            std::string refused = word;
+            EXPECT_THROW(cyclic_bwt(refused, {.sorter = sorter, .usable_memory = needed - 1}),
+                         std::bad_alloc)
+                << name(sorter) << ", root of " << root << " bytes";
+            EXPECT_EQ(refused, word);
+            std::string fitting = word;
+            cyclic_bwt(fitting, {.sorter = sorter, .usable_memory = needed});
+            EXPECT_EQ(fitting, reference_bwt(word)) << name(sorter);
         }
     }
 }
