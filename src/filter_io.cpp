@@ -2,11 +2,18 @@
 
 #include "word_reader.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <new>
 #include <stdexcept>
+
+#if defined(__unix__)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 int run_filter(const char* name, int (*body)())
 {
@@ -31,8 +38,33 @@ int report_failure(const char* name, const char* what, int error)
     return 1;
 }
 
+namespace {
+
+// Reserves room for a word read from a regular file, from the file's size. The streams' own
+// figure for what a file holds ready comes from a 32-bit count and is wrong past 2 GiB.
+void reserve_for_input_file(std::string& word, std::size_t max_length)
+{
+#if defined(__unix__)
+    struct stat status {};
+    if (::fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return;
+    }
+    const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+    if (at >= 0 && status.st_size > at) {
+        const auto rest = static_cast<std::uint64_t>(status.st_size - at);
+        reserve_word(word, static_cast<std::size_t>(std::min<std::uint64_t>(rest, max_length)));
+    }
+#else
+    (void)word;
+    (void)max_length;
+#endif
+}
+
+} // namespace
+
 int read_input_word(const char* name, std::string& word, std::size_t max_length)
 {
+    reserve_for_input_file(word, max_length);
     errno = 0;
     const ReadStatus status = read_word(std::cin, word, max_length);
     if (status == ReadStatus::failed) {

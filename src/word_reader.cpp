@@ -15,25 +15,33 @@ bool is_white(char c)
 }
 
 // Reserves room in `word` for what the stream holds ready beyond its buffer (the rest of a
-// regular file), so that a long word is not copied again and again as it grows. The stream's
-// figure is only a hint: when the room cannot be had, the word grows as it goes.
+// regular file), so that a long word is not copied again and again as it grows.
 void reserve_for_rest(std::istream& in, std::string& word, std::size_t max_length)
 {
     const std::streamsize ready = in.rdbuf()->in_avail();
-    if (ready <= 0) {
-        return;
-    }
-    const std::size_t rest = std::min(static_cast<std::size_t>(ready), max_length - word.size());
-    try {
-        word.reserve(word.size() + rest);
-        // A long word is transformed in place, at random: ask for huge pages before it is read.
-        advise_huge_pages(word.data() + word.size(), word.capacity() - word.size());
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
+    if (ready > 0) {
+        const auto rest = std::min(static_cast<std::size_t>(ready), max_length - word.size());
+        reserve_word(word, word.size() + rest);
     }
 }
 
 } // namespace
+
+void reserve_word(std::string& word, std::size_t length)
+{
+    const std::size_t had = word.capacity();
+    try {
+        word.reserve(length);
+    } catch (const std::bad_alloc&) {
+        return;
+    } catch (const std::length_error&) {
+        return;
+    }
+    if (word.capacity() > had) {
+        // A long word is transformed in place, at random: ask for huge pages before it is read.
+        advise_huge_pages(word.data() + word.size(), word.capacity() - word.size());
+    }
+}
 
 ReadStatus read_word(std::istream& in, std::string& word, std::size_t max_length)
 {

@@ -25,3 +25,8 @@ enum class ReadStatus {
 // `max_length` is the longest word accepted; on a longer word reading stops and `too_long` is
 // returned. Throws std::bad_alloc (or std::length_error) when the word does not fit in memory.
 ReadStatus read_word(std::istream& in, std::string& word, std::size_t max_length);
+
+// Makes room in `word` for `length` bytes in all, for a word about to be read of about that
+// length, and asks for huge pages on it. Only a hint: where the room cannot be had, the word is
+// left as it was and grows as it is read.
+void reserve_word(std::string& word, std::size_t length);

@@ -91,6 +91,10 @@ Child::Child(const ChildSetup& setup)
     case ChildSetup::Output::full:
         child_out = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
         break;
+    case ChildSetup::Output::file:
+        child_out =
+            ::open(setup.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        break;
     case ChildSetup::Output::closed:
         break;
     }
@@ -190,7 +194,8 @@ ChildResult Child::finish(Seconds timeout, std::size_t output_limit)
     }
 
     int status = 0;
-    while (!result_.timed_out && ::waitpid(pid_, &status, WNOHANG) == 0) {
+    struct rusage usage {};
+    while (!result_.timed_out && ::wait4(pid_, &status, WNOHANG, &usage) == 0) {
         if (milliseconds_left(deadline) == 0) {
             result_.timed_out = true;
         } else {
@@ -202,6 +207,7 @@ ChildResult Child::finish(Seconds timeout, std::size_t output_limit)
         ::waitpid(pid_, &status, 0);
     }
     pid_ = -1;
+    result_.peak_memory = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
     if (WIFEXITED(status)) {
         result_.exit_status = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

@@ -12,22 +12,24 @@
 
 struct ChildSetup {
     enum class Input { pipe, file, closed };
-    enum class Output { pipe, full, closed };
+    enum class Output { pipe, full, closed, file };
 
     std::vector<std::string> command; // program, then its arguments; looked up on PATH
     Input input = Input::pipe;
     std::string input_file; // for Input::file
     Output output = Output::pipe;
+    std::string output_file;                        // for Output::file, created or emptied
     bool ignore_sigpipe = false;                    // start with SIGPIPE ignored
     std::optional<std::size_t> address_space_limit; // RLIMIT_AS in bytes
 };
 
 struct ChildResult {
-    bool timed_out = false; // the deadline passed and the child was killed
-    int exit_status = -1;   // when it exited
-    int signal = 0;         // when a signal ended it
-    std::string out;        // standard output, when it was a pipe
-    std::string err;        // standard error
+    bool timed_out = false;      // the deadline passed and the child was killed
+    int exit_status = -1;        // when it exited
+    int signal = 0;              // when a signal ended it
+    std::string out;             // standard output, when it was a pipe
+    std::string err;             // standard error
+    std::size_t peak_memory = 0; // the child's peak resident memory in bytes, when it ended
 };
 
 class Child {
