@@ -385,6 +385,34 @@ TEST(SuffixSort, SameAsRotationSortOnWordsOfAFewKilobytes)
     }
 }
 
+// The shares reported by the sort in progress, in order.
+std::vector<double> reported_shares;
+
+void record_share(double share)
+{
+    reported_shares.push_back(share);
+}
+
+// The progress reports run from 0 to 1 without going back, in every form, on words that recurse
+// deeply and on words that do not recurse at all.
+TEST(SuffixSort, ReportsProgressFromStartToEnd)
+{
+    std::mt19937 rng = seeded(12);
+    for (const std::string& word :
+         {fibonacci_word(20000), random_word(rng, 20000, 256), thue_morse_word(20000)}) {
+        const std::string root = lyndon_root(word);
+        for (const SorterForm form : every_sorter_form) {
+            reported_shares.clear();
+            sorter_transform(root, form, record_share);
+            ASSERT_GE(reported_shares.size(), 3u) << form_name(form);
+            EXPECT_EQ(reported_shares.front(), 0.0) << form_name(form);
+            EXPECT_EQ(reported_shares.back(), 1.0) << form_name(form);
+            EXPECT_TRUE(std::is_sorted(reported_shares.begin(), reported_shares.end()))
+                << form_name(form);
+        }
+    }
+}
+
 struct EdgeCase {
     const char* name;
     std::string word; // a Lyndon word

@@ -21,8 +21,37 @@ template <class Index> struct Spare {
     Index length;
 };
 
+// How far the sort is, as a share of the whole, for a progress display. A level owns the span
+// [begin, end] of the share and reports the ends of its phases within it; its recursion gets a
+// part of the span.
+struct Progress {
+    ProgressReport report;
+    double begin;
+    double end;
+
+    void at(double fraction) const
+    {
+        if (report != nullptr) {
+            report(begin + (end - begin) * fraction);
+        }
+    }
+
+    Progress part(double from, double to) const
+    {
+        return {report, begin + (end - begin) * from, begin + (end - begin) * to};
+    }
+};
+
+// Where a level's phases end, as shares of its time. At 2^24 bytes of DNA the first induction
+// took 23%, the naming 11%, the reduced word 48%, the placing 3% and the last induction 15%.
+inline constexpr double substrings_sorted = 0.23;
+inline constexpr double substrings_named = 0.34;
+inline constexpr double reduced_word_sorted = 0.82;
+inline constexpr double lms_placed = 0.85;
+
 template <class Index>
-void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare<Index> spare);
+void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare<Index> spare,
+                    Progress progress);
 
 // The reduced word is worth shortening to its repeated names when at most this many quarters
 // of its positions are kept.
@@ -50,7 +79,7 @@ template <class Index> bool kept(const Index* reduced, Index j)
 // beside the recursion's two bucket tables, so that the recursion allocates none.
 template <class Symbol, class Flags, class Index = typename Flags::Index>
 bool sort_repeated_lms(const Symbol* text, Index n, Flags slots, Index m, Index names,
-                       Index shortened, Spare<Index> spare)
+                       Index shortened, Spare<Index> spare, Progress progress)
 {
     constexpr Index flag = detail::top_bit<Index>;
     Index* const sa = slots.sa;
@@ -92,8 +121,8 @@ bool sort_repeated_lms(const Symbol* text, Index n, Flags slots, Index m, Index 
         }
     }
     const Spare<Index> gap{sub_sa + shortened, n - m - 2 * shortened};
-    sort_rotations(sub_text, shortened, sub_names, sub_sa,
-                   gap.length >= spare.length ? gap : spare);
+    sort_rotations(sub_text, shortened, sub_names, sub_sa, gap.length >= spare.length ? gap : spare,
+                   progress);
 
     // Which LMS positions have repeated names, as the order's flags tell, by position.
     Index* const repeated = gap.begin;
@@ -152,12 +181,15 @@ bool sort_repeated_lms(const Symbol* text, Index n, Flags slots, Index m, Index 
 // returns m. `spare` may be lent to the recursion, which overwrites it.
 template <class Symbol, class Flags, class Index = typename Flags::Index>
 Index sort_lms_rotations(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets,
-                         Spare<Index> spare)
+                         Spare<Index> spare, Progress progress)
 {
     constexpr Index flag = detail::top_bit<Index>;
     Index* const sa = slots.sa;
     const Index m = detail::sort_lms_substrings(text, n, slots, buckets);
+    progress.at(substrings_sorted);
     const Index names = detail::name_lms_substrings(text, n, slots, m);
+    progress.at(substrings_named);
+    const Progress recursion = progress.part(substrings_named, reduced_word_sorted);
     if (names == m) {
         return m; // distinct substrings already order their rotations
     }
@@ -177,7 +209,7 @@ Index sort_lms_rotations(const Symbol* text, Index n, Flags slots, Buckets<Symbo
         shortened += kept(reduced, j) ? 1u : 0u;
     }
     if (4 * std::uint64_t{shortened} <= shortened_quarters * m &&
-        sort_repeated_lms(text, n, slots, m, names, shortened, spare)) {
+        sort_repeated_lms(text, n, slots, m, names, shortened, spare, recursion)) {
         buckets.recount();
         return m;
     }
@@ -187,7 +219,7 @@ Index sort_lms_rotations(const Symbol* text, Index n, Flags slots, Buckets<Symbo
         reduced[j] &= ~flag;
     }
     const Spare<Index> gap{sa + m, n - 2 * m};
-    sort_rotations(reduced, m, names, sa, gap.length >= spare.length ? gap : spare);
+    sort_rotations(reduced, m, names, sa, gap.length >= spare.length ? gap : spare, recursion);
     buckets.recount();
 
     // Back from positions in the reduced word to LMS positions in the text.
@@ -205,7 +237,8 @@ Index sort_lms_rotations(const Symbol* text, Index n, Flags slots, Buckets<Symbo
 
 // Sorts the rotations of the Lyndon word text[0..n) over [0, alphabet) into SA[0..n).
 template <class Index>
-void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare<Index> spare)
+void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare<Index> spare,
+                    Progress progress)
 {
     if (n == 1) {
         sa[0] = 0;
@@ -229,31 +262,38 @@ void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare
     // Names take less than half the index, so the levels below the top keep flags in the top
     // bit.
     detail::TopBitFlags<Index> slots{sa};
-    const Index m = sort_lms_rotations(text, n, slots, buckets, spare);
+    const Index m = sort_lms_rotations(text, n, slots, buckets, spare, progress);
     detail::place_sorted_lms(text, n, slots, m, buckets);
+    progress.at(lms_placed);
     detail::induce_final<false>(text, n, slots, buckets);
+    progress.at(1);
 }
 
 // The top level: sorts the Lyndon word text[0..n) into `slots` and writes its transform over it.
 template <class Flags, class Index = typename Flags::Index>
-void transform_lyndon_word(unsigned char* text, Index n, Flags slots)
+void transform_lyndon_word(unsigned char* text, Index n, Flags slots, ProgressReport report)
 {
     Index counts[256];
     Index work[256];
     detail::count_symbols(text, n, counts, Index{256});
     Buckets<unsigned char, Index> buckets{text, n, 256, counts, work};
 
-    const Index m = sort_lms_rotations(text, n, slots, buckets, Spare<Index>{nullptr, 0});
+    const Progress progress{report, 0, 1};
+    progress.at(0);
+    const Index m = sort_lms_rotations(text, n, slots, buckets, Spare<Index>{nullptr, 0}, progress);
     detail::place_sorted_lms(text, n, slots, m, buckets);
+    progress.at(lms_placed);
     detail::induce_final<true>(text, n, slots, buckets);
     for (Index i = 0; i < n; ++i) {
         text[i] = static_cast<unsigned char>(Flags::value(slots.sa[i]));
     }
+    progress.at(1);
 }
 
 } // namespace
 
-void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace, FlagLayout layout)
+void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace, FlagLayout layout,
+                ProgressReport report)
 {
     if (n < 2) {
         return; // a word of one byte is its own transform
@@ -262,21 +302,21 @@ void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace, Fl
     const auto length = static_cast<Index>(n);
     if (layout == FlagLayout::in_index && n <= max_length_with_flags_in_index) {
         detail::TopBitFlags<Index> slots{workspace};
-        transform_lyndon_word(text, length, slots);
+        transform_lyndon_word(text, length, slots, report);
         return;
     }
     const auto bits = std::make_unique_for_overwrite<std::uint64_t[]>(flag_words(n));
     detail::FlagBits<Index> slots{workspace, bits.get()};
-    transform_lyndon_word(text, length, slots);
+    transform_lyndon_word(text, length, slots, report);
 }
 
-void lyndon_bwt(unsigned char* text, std::size_t n, std::uint64_t* workspace)
+void lyndon_bwt(unsigned char* text, std::size_t n, std::uint64_t* workspace, ProgressReport report)
 {
     if (n < 2) {
         return;
     }
     detail::TopBitFlags<std::uint64_t> slots{workspace};
-    transform_lyndon_word(text, std::uint64_t{n}, slots);
+    transform_lyndon_word(text, std::uint64_t{n}, slots, report);
 }
 
 } // namespace suffix_sort

@@ -24,6 +24,11 @@ constexpr std::size_t flag_words(std::size_t n)
     return n / 64 + 1;
 }
 
+// Receives how far a sort is, as the share of it done, from 0 to 1; called at the ends of the
+// sort's phases on every level of the recursion, some tens of times in all, from the sorting
+// thread. For a progress display: the shares come from the phases' usual times.
+using ProgressReport = void (*)(double share_done);
+
 // Replaces the Lyndon word text[0..n) by the last column of the sorted table of its rotations:
 // its cyclic transform, with no end marker and no row index, n bytes.
 //
@@ -35,6 +40,7 @@ constexpr std::size_t flag_words(std::size_t n)
 // `workspace`: n entries owned by the caller, overwritten; the suffix array is built there.
 // `layout`: where the flags go; words over max_length_with_flags_in_index always take the bit
 // vector.
+// `report`: called with the share done as the sort goes, when not null.
 //
 // Memory beyond the two buffers: the top level's bucket tables, 2 KiB on the stack, and in the
 // bit-vector layout flag_words(n) * 8 bytes. Each level of the recursion sorts a word of names
@@ -44,10 +50,11 @@ constexpr std::size_t flag_words(std::size_t n)
 // Throws std::bad_alloc when the bit vector or such tables cannot be allocated; the text is
 // then unspecified.
 void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace,
-                FlagLayout layout = FlagLayout::in_index);
+                FlagLayout layout = FlagLayout::in_index, ProgressReport report = nullptr);
 
 // The same with 64-bit indices, for words of any length: `workspace` holds n 64-bit entries,
 // and the flags stay in the top bit.
-void lyndon_bwt(unsigned char* text, std::size_t n, std::uint64_t* workspace);
+void lyndon_bwt(unsigned char* text, std::size_t n, std::uint64_t* workspace,
+                ProgressReport report = nullptr);
 
 } // namespace suffix_sort

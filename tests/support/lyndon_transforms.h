@@ -45,20 +45,23 @@ inline const char* form_name(SorterForm form)
     return "unknown";
 }
 
-// The cyclic transform of the Lyndon word `root` by suffix_sort::lyndon_bwt in the given form.
-inline std::string sorter_transform(std::string root, SorterForm form = SorterForm::flags_in_index)
+// The cyclic transform of the Lyndon word `root` by suffix_sort::lyndon_bwt in the given form,
+// reporting its progress to `report` when that is not null.
+inline std::string sorter_transform(std::string root, SorterForm form = SorterForm::flags_in_index,
+                                    suffix_sort::ProgressReport report = nullptr)
 {
     auto* const bytes = reinterpret_cast<unsigned char*>(root.data());
     if (form == SorterForm::wide_index) {
         std::vector<std::uint64_t> workspace(root.size());
-        suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data());
+        suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data(), report);
         return root;
     }
     std::vector<std::uint32_t> workspace(root.size());
     suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data(),
                             form == SorterForm::flag_bit_vector
                                 ? suffix_sort::FlagLayout::in_bit_vector
-                                : suffix_sort::FlagLayout::in_index);
+                                : suffix_sort::FlagLayout::in_index,
+                            report);
     return root;
 }
 
