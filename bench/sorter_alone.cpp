@@ -18,7 +18,7 @@ int sorter_alone()
     if (status != 0) {
         return status;
     }
-    cyclic_bwt(word, RootSorter::own);
+    cyclic_bwt(word, {.sorter = RootSorter::own});
     return write_line(program, word);
 }
 

@@ -129,7 +129,7 @@ LeastRotation least_rotation(std::string_view word)
     return least;
 }
 
-void cyclic_bwt(std::string& word, RootSorter sorter)
+void cyclic_bwt(std::string& word, const BwtSettings& settings)
 {
     const std::size_t n = word.size();
     if (n < 2) {
@@ -150,7 +150,7 @@ void cyclic_bwt(std::string& word, RootSorter sorter)
         // rotation of the root. The suffix array, not in use yet, lends the scratch space.
         rotate_left(bytes, root_length, least.start % root_length,
                     reinterpret_cast<unsigned char*>(suffix_array.get()));
-        if (sorter == RootSorter::own) {
+        if (settings.sorter == RootSorter::own) {
             suffix_sort::lyndon_bwt(bytes, root_length, suffix_array.get());
         } else if (divbwt(bytes, bytes, reinterpret_cast<saidx_t*>(suffix_array.get()),
                           static_cast<saidx_t>(root_length)) < 0) {

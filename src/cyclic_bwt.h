@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,11 @@ LeastRotation least_rotation(std::string_view word);
 // word; until then the tests and benchmarks choose it.
 enum class RootSorter { library, own };
 
+struct BwtSettings {
+    RootSorter sorter = RootSorter::library;
+    std::uint64_t usable_memory = UINT64_MAX; // bytes the whole process may use, the word included
+};
+
 // Replaces `word` by the last column of the sorted table of its cyclic rotations: the plain
 // transform, with no end marker and no row index, of the same length as the word.
 //
@@ -31,4 +37,4 @@ enum class RootSorter { library, own };
 // suffix array of at most word.size() entries, about 5 bytes per input byte in all.
 // Throws std::bad_alloc when the suffix array, or a sorter's bucket tables, cannot be allocated;
 // the word then holds one of its rotations.
-void cyclic_bwt(std::string& word, RootSorter sorter = RootSorter::library);
+void cyclic_bwt(std::string& word, const BwtSettings& settings = {});

@@ -15,7 +15,7 @@ namespace {
 
 std::string transformed(std::string word, RootSorter sorter = RootSorter::library)
 {
-    cyclic_bwt(word, sorter);
+    cyclic_bwt(word, {.sorter = sorter});
     return word;
 }
 
