@@ -3,6 +3,7 @@
 
 #include "cyclic_bwt.h"
 #include "filter_io.h"
+#include "usable_memory.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,25 +17,26 @@ int bwt()
 {
     // The rotation table: entry 0 receives the word, entries 1 to n - 1 its rotations.
     std::string s[256];
-    const int status = read_input_word(program, s[0], cyclic_bwt_max_length);
+    const std::uint64_t memory = usable_memory();
+    const int status = read_input_word(program, s[0], memory);
     if (status != 0) {
         return status;
     }
-    const auto n = static_cast<std::int32_t>(s[0].size());
+    const std::size_t n = s[0].size();
 
     if (n > 256) {
         // The table would need n * n bytes: transform the word in place instead.
-        cyclic_bwt(s[0]);
+        cyclic_bwt(s[0], {.usable_memory = memory});
         return write_line(program, s[0]);
     }
-    for (std::int32_t i = 1; i < n; i++) {
+    for (std::size_t i = 1; i < n; i++) {
         s[i] = s[i - 1].substr(1);
         s[i] += s[i - 1][0];
     }
     std::sort(s, s + n);
     std::string last_column;
-    for (std::int32_t i = 0; i < n; i++) {
-        last_column += s[i][static_cast<std::size_t>(n - 1)];
+    for (std::size_t i = 0; i < n; i++) {
+        last_column += s[i][n - 1];
     }
     return write_line(program, last_column);
 }

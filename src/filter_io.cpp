@@ -31,16 +31,15 @@ int report_failure(const char* name, const char* what, int error)
     return 1;
 }
 
-int read_input_word(const char* name, std::string& word, std::size_t max_length)
+int read_input_word(const char* name, std::string& word, std::uint64_t memory_limit)
 {
     errno = 0;
-    const ReadStatus status = read_word(std::cin, word, max_length);
+    const ReadStatus status = read_word(std::cin, word, memory_limit);
     if (status == ReadStatus::failed) {
         return report_failure(name, "read error", errno);
     }
-    if (status == ReadStatus::too_long) {
-        const std::string what = "word longer than " + std::to_string(max_length) + " bytes";
-        return report_failure(name, what.c_str());
+    if (status == ReadStatus::out_of_memory) {
+        return report_failure(name, "out of memory");
     }
     return 0;
 }
