@@ -4,7 +4,9 @@
 // transform and a line end; every word takes the long route, short ones too.
 #include "cyclic_bwt.h"
 #include "filter_io.h"
+#include "usable_memory.h"
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -14,11 +16,12 @@ constexpr char program[] = "sorter_alone";
 int sorter_alone()
 {
     std::string word;
-    const int status = read_input_word(program, word, word.max_size());
+    const std::uint64_t memory = usable_memory();
+    const int status = read_input_word(program, word, memory);
     if (status != 0) {
         return status;
     }
-    cyclic_bwt(word, {.sorter = RootSorter::own});
+    cyclic_bwt(word, {.sorter = RootSorter::own, .usable_memory = memory});
     return write_line(program, word);
 }
 

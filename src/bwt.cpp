@@ -3,6 +3,7 @@
 
 #include "cyclic_bwt.h"
 #include "filter_io.h"
+#include "usable_memory.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,13 +17,14 @@ int bwt()
 {
     // The rotation table: entry 0 receives the word, entries 1 to n - 1 its rotations.
     std::string s[256];
-    const int status = read_input_word(program, s[0], s[0].max_size());
+    const std::uint64_t memory = usable_memory();
+    const int status = read_input_word(program, s[0], memory);
     if (status != 0) {
         return status;
     }
     if (s[0].size() > 256) {
         // The table would need n * n bytes: transform the word in place instead.
-        cyclic_bwt(s[0]);
+        cyclic_bwt(s[0], {.usable_memory = memory});
         return write_line(program, s[0]);
     }
     const auto n = static_cast<std::int32_t>(s[0].size());

@@ -40,9 +40,10 @@ int report_failure(const char* name, const char* what, int error)
 
 namespace {
 
-// Reserves room for a word read from a regular file, from the file's size. The streams' own
-// figure for what a file holds ready comes from a 32-bit count and is wrong past 2 GiB.
-void reserve_for_input_file(std::string& word, std::size_t max_length)
+// Reserves room for a word read from a regular file, from the file's size and at most
+// `memory_limit` bytes. The streams' own figure for what a file holds ready comes from a 32-bit
+// count and is wrong past 2 GiB.
+void reserve_for_input_file(std::string& word, std::uint64_t memory_limit)
 {
 #if defined(__unix__)
     struct stat status {};
@@ -51,28 +52,28 @@ void reserve_for_input_file(std::string& word, std::size_t max_length)
     }
     const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
     if (at >= 0 && status.st_size > at) {
-        const auto rest = static_cast<std::uint64_t>(status.st_size - at);
-        reserve_word(word, static_cast<std::size_t>(std::min<std::uint64_t>(rest, max_length)));
+        const std::uint64_t rest = std::min(static_cast<std::uint64_t>(status.st_size - at),
+                                            std::min<std::uint64_t>(memory_limit, word.max_size()));
+        reserve_word(word, static_cast<std::size_t>(rest));
     }
 #else
     (void)word;
-    (void)max_length;
+    (void)memory_limit;
 #endif
 }
 
 } // namespace
 
-int read_input_word(const char* name, std::string& word, std::size_t max_length)
+int read_input_word(const char* name, std::string& word, std::uint64_t memory_limit)
 {
-    reserve_for_input_file(word, max_length);
+    reserve_for_input_file(word, memory_limit);
     errno = 0;
-    const ReadStatus status = read_word(std::cin, word, max_length);
+    const ReadStatus status = read_word(std::cin, word, memory_limit);
     if (status == ReadStatus::failed) {
         return report_failure(name, "read error", errno);
     }
-    if (status == ReadStatus::too_long) {
-        const std::string what = "word longer than " + std::to_string(max_length) + " bytes";
-        return report_failure(name, what.c_str());
+    if (status == ReadStatus::out_of_memory) {
+        return report_failure(name, "out of memory");
     }
     return 0;
 }

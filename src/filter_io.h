@@ -2,7 +2,7 @@
 // as one line on standard error, "NAME: what" or "NAME: what: why", with status 1.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,9 +15,10 @@ int run_filter(const char* name, int (*body)());
 // value, as one line on standard error. Returns the failure status, 1.
 int report_failure(const char* name, const char* what, int error = 0);
 
-// Reads the first word of standard input into `word` with read_word(). Returns 0, or reports
-// "read error: ..." or "word longer than MAX_LENGTH bytes" and returns 1.
-int read_input_word(const char* name, std::string& word, std::size_t max_length);
+// Reads the first word of standard input into `word` with read_word(), which stops once the word
+// is longer than `memory_limit` bytes. Returns 0, or reports "read error: ..." or "out of
+// memory" and returns 1.
+int read_input_word(const char* name, std::string& word, std::uint64_t memory_limit);
 
 // Writes `bytes` and a line end to standard output and flushes it. Returns 0, or reports
 // "write error: ..." and returns 1.

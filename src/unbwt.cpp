@@ -3,7 +3,9 @@
 
 #include "filter_io.h"
 #include "inverse_bwt.h"
+#include "usable_memory.h"
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -13,10 +15,13 @@ constexpr char program[] = "unbwt";
 int unbwt()
 {
     std::string word;
-    const int status = read_input_word(program, word, inverse_bwt_max_length);
+    const std::uint64_t memory = usable_memory();
+    const int status = read_input_word(program, word, memory);
     if (status != 0) {
         return status;
     }
+    // TODO(merge): pass memory_budget, what may be allocated besides the text: the reader has
+    // made sure that word.size() <= memory, so inverse_bwt(word, memory - word.size()).
     if (!inverse_bwt(word)) {
         return report_failure(program, "not the transform of any word");
     }

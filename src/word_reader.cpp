@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <new>
-#include <stdexcept>
 
 namespace {
 
@@ -14,13 +14,45 @@ bool is_white(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// Moves `word` into a buffer of exactly `room` bytes: reserve() may round the request up.
+void move_to_room(std::string& word, std::size_t room)
+{
+    std::string larger;
+    larger.reserve(room);
+    larger.append(word);
+    word.swap(larger);
+}
+
+// Gives `word` room for `size` bytes, and never more than `longest`. The room doubles as the
+// word grows, so that appending stays linear. Once doubling would pass half of `longest`, the
+// room becomes `longest` at once: a later move would hold the old buffer and its copy, more than
+// `longest` bytes, at the same time. Untouched room costs only address space.
+void make_room(std::string& word, std::size_t size, std::size_t longest)
+{
+    if (size <= word.capacity()) {
+        return;
+    }
+    const std::size_t doubled =
+        word.capacity() > longest / 2 ? longest : std::max(size, 2 * word.capacity());
+    if (doubled > longest / 2) {
+        try {
+            move_to_room(word, longest);
+            return;
+        } catch (const std::bad_alloc&) {
+            // A 32-bit address space may have no gap that large: grow only as far as needed.
+        }
+    }
+    move_to_room(word, doubled);
+}
+
 // Reserves room in `word` for what the stream holds ready beyond its buffer (the rest of a
-// regular file), so that a long word is not copied again and again as it grows.
-void reserve_for_rest(std::istream& in, std::string& word, std::size_t max_length)
+// regular file), up to `longest` bytes, so that a long word is not copied again and again as it
+// grows.
+void reserve_for_rest(std::istream& in, std::string& word, std::size_t longest)
 {
     const std::streamsize ready = in.rdbuf()->in_avail();
     if (ready > 0) {
-        const auto rest = std::min(static_cast<std::size_t>(ready), max_length - word.size());
+        const std::size_t rest = std::min(static_cast<std::size_t>(ready), longest - word.size());
         reserve_word(word, word.size() + rest);
     }
 }
@@ -29,23 +61,22 @@ void reserve_for_rest(std::istream& in, std::string& word, std::size_t max_lengt
 
 void reserve_word(std::string& word, std::size_t length)
 {
-    const std::size_t had = word.capacity();
     try {
-        word.reserve(length);
+        if (length > word.capacity()) {
+            move_to_room(word, length);
+        }
     } catch (const std::bad_alloc&) {
         return;
-    } catch (const std::length_error&) {
-        return;
     }
-    if (word.capacity() > had) {
-        // A long word is transformed in place, at random: ask for huge pages before it is read.
-        advise_huge_pages(word.data() + word.size(), word.capacity() - word.size());
-    }
+    // A long word is transformed in place, at random: ask for huge pages before it is read.
+    advise_huge_pages(word.data() + word.size(), word.capacity() - word.size());
 }
 
-ReadStatus read_word(std::istream& in, std::string& word, std::size_t max_length)
+ReadStatus read_word(std::istream& in, std::string& word, std::uint64_t memory_limit)
 {
     word.clear();
+    const auto longest =
+        static_cast<std::size_t>(std::min<std::uint64_t>(memory_limit, word.max_size()));
     std::array<char, 65536> chunk;
     bool in_word = false;
     bool reserved = false;
@@ -62,16 +93,16 @@ ReadStatus read_word(std::istream& in, std::string& word, std::size_t max_length
         const char* const word_end = std::find_if(begin, end, is_white);
 
         const auto length = static_cast<std::size_t>(word_end - begin);
-        if (length > max_length - word.size()) {
-            word.append(begin, max_length - word.size());
-            return ReadStatus::too_long;
+        if (length > longest - word.size()) {
+            return ReadStatus::out_of_memory;
         }
+        make_room(word, word.size() + length, longest);
         word.append(begin, length);
         if (word_end != end) {
             return ReadStatus::ok;
         }
         if (in_word && !reserved) {
-            reserve_for_rest(in, word, max_length);
+            reserve_for_rest(in, word, longest);
             reserved = true;
         }
     }

@@ -1,14 +1,14 @@
 // Reads the first white-space-delimited word of a stream.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <string>
 
 enum class ReadStatus {
-    ok,       // a word was read, or the input held none (the word is then empty)
-    too_long, // the word has more than max_length bytes; the word holds the first max_length
-    failed,   // the stream reported an error; errno tells why where the system set it
+    ok,            // a word was read, or the input held none (the word is then empty)
+    out_of_memory, // the word alone is longer than the memory limit, or than a string can hold
+    failed,        // the stream reported an error; errno tells why where the system set it
 };
 
 // Reads the first word of `in` into `word`, replacing what it held.
@@ -22,9 +22,11 @@ enum class ReadStatus {
 // stays open is returned without waiting for the end of input. Bytes after the word may have been
 // taken from the stream and are not used.
 //
-// `max_length` is the longest word accepted; on a longer word reading stops and `too_long` is
-// returned. Throws std::bad_alloc (or std::length_error) when the word does not fit in memory.
-ReadStatus read_word(std::istream& in, std::string& word, std::size_t max_length);
+// `memory_limit` is the memory the process may use, in bytes (usable_memory()). The word's
+// buffer never grows past it: reading stops and `out_of_memory` is returned as soon as the word
+// is longer, with the part read so far left in `word`. Throws std::bad_alloc when the buffer
+// cannot be allocated even so.
+ReadStatus read_word(std::istream& in, std::string& word, std::uint64_t memory_limit);
 
 // Makes room in `word` for `length` bytes in all, for a word about to be read of about that
 // length, and asks for huge pages on it. Only a hint: where the room cannot be had, the word is

@@ -1,7 +1,7 @@
 // The bwt and unbwt executables under the failures a real system meets: unreadable or closed
-// input, unwritable output, a reader that goes away, too little memory, a word past the limit;
-// and unbwt given a text that is no word's transform. Each failure must give one line on
-// standard error, status 1, and nothing partial on standard output.
+// input, unwritable output, a reader that goes away, too little memory; and unbwt given a text
+// that is no word's transform. Each failure must give one line on standard error, status 1, and
+// nothing partial on standard output.
 
 #include "support/bwt_program.h"
 #include "support/case_name.h"
@@ -65,7 +65,7 @@ TEST_P(Faults, ReportedAndNotSuccess)
 // The transform of a^(n-1) b, which is its own least rotation: b a^(n-1), with a line end.
 std::string transform_of_a_run(std::size_t length)
 {
-    return "b" + std::string(length - 1, 'a') + "\n";
+    return std::string("b").append(length - 1, 'a').append("\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,8 +181,9 @@ bool write_run(Child& child, char byte, std::size_t count)
     return true;
 }
 
-// The longest word: a^(n-1) b is its own least rotation, and its transform is b a^(n-1). bwt
-// turns the first into the second, unbwt the second into the first.
+// A word of 2^31 - 1 bytes, the most a signed 32-bit index reaches: a^(n-1) b is its own least
+// rotation, and its transform is b a^(n-1). bwt turns the first into the second, unbwt the second
+// into the first.
 TEST(HugeWord, LongestWordIsTransformed)
 {
     if (testing_windows_program()) {
@@ -204,22 +205,6 @@ TEST(HugeWord, LongestWordIsTransformed)
         EXPECT_EQ(result.out[b_at], 'b');
         EXPECT_EQ(result.out.find_first_not_of('a', b_at + 1), longest_word);
         EXPECT_EQ(result.out.substr(longest_word), line_end());
-    }
-}
-
-// One byte more is refused as soon as it arrives, while the input is still open.
-TEST(HugeWord, LongerWordIsRefusedWithoutReadingOn)
-{
-    if (testing_windows_program()) {
-        GTEST_SKIP() << "a 32-bit program runs out of memory first";
-    }
-    for (const Program program : {Program::bwt, Program::unbwt}) {
-        Child child(program_setup(program));
-        ASSERT_TRUE(write_run(child, 'a', longest_word + 1));
-        // The program must stop reading and end: more input finds no reader.
-        EXPECT_FALSE(write_run(child, 'a', std::size_t{1} << 32));
-        expect_failure(child.finish(hang_guard),
-                       program_name(program) + ": word longer than 2147483647 bytes");
     }
 }
 
