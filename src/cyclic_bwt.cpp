@@ -1,6 +1,7 @@
 #include "cyclic_bwt.h"
 
 #include "huge_pages.h"
+#include "progress.h"
 #include "suffix_sort/suffix_sort.h"
 
 #include <divsufsort.h>
@@ -150,6 +151,7 @@ void cyclic_bwt(std::string& word, RootSorter sorter)
         // rotation of the root. The suffix array, not in use yet, lends the scratch space.
         rotate_left(bytes, root_length, least.start % root_length,
                     reinterpret_cast<unsigned char*>(suffix_array.get()));
+        progress(ProgressPhase::sorting, 0, root_length);
         if (sorter == RootSorter::own) {
             suffix_sort::lyndon_bwt(bytes, root_length, suffix_array.get());
         } else if (divbwt(bytes, bytes, reinterpret_cast<saidx_t*>(suffix_array.get()),
@@ -158,6 +160,7 @@ void cyclic_bwt(std::string& word, RootSorter sorter)
             // valid.
             throw std::bad_alloc();
         }
+        progress(ProgressPhase::sorting, root_length, root_length);
     }
 
     // The k copies of each rotation of the root sort next to each other, so each byte of the

@@ -3,6 +3,7 @@
 
 #include "filter_io.h"
 #include "inverse_bwt.h"
+#include "progress.h"
 
 #include <string>
 
@@ -17,6 +18,7 @@ int unbwt()
     if (status != 0) {
         return status;
     }
+    progress(ProgressPhase::inverting, 0, word.size());
     if (!inverse_bwt(word)) {
         return report_failure(program, "not the transform of any word");
     }
