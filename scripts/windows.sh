@@ -55,7 +55,7 @@ file "$out/bwt.exe" "$out/unbwt.exe"
 
 # The command-line tests are built for Linux and start the Windows programs through wine.
 cmake -B build -DCMAKE_BUILD_TYPE=Release -DBWT_WERROR=ON
-cmake --build build -j "$(nproc)" --target cli_test cli_fault_test
+cmake --build build -j "$(nproc)" --target cli_test cli_fault_test cli_terminal_test
 
 export WINEPREFIX=$out/wine WINEDEBUG=-all
 # A persistent server, and the prefix made before the first case: wine's first start writes
@@ -67,3 +67,4 @@ wineboot -i </dev/null >/dev/null 2>&1
 export BWT_COMMAND="wine $out/bwt.exe" UNBWT_COMMAND="wine $out/unbwt.exe" BWT_TARGET=windows
 build/cli_test
 build/cli_fault_test
+build/cli_terminal_test

@@ -1,6 +1,7 @@
 #include "cyclic_bwt.h"
 
 #include "huge_pages.h"
+#include "progress.h"
 #include "suffix_sort/suffix_sort.h"
 
 #include <divsufsort.h>
@@ -149,6 +150,12 @@ std::uint64_t cyclic_bwt_workspace_bytes(std::uint64_t root_length)
 
 namespace {
 
+// Shows the share of the sort done on the progress line, in thousandths.
+void report_sort_progress(double share_done)
+{
+    progress(ProgressPhase::sorting, static_cast<std::uint64_t>(share_done * 1000), 1000);
+}
+
 // The root's transform, in place, with a suffix array of `Entry`: the project's sorter, or the
 // library where it is chosen and takes 32-bit entries.
 template <class Entry>
@@ -161,6 +168,7 @@ void transform_root(unsigned char* bytes, std::size_t root_length, std::size_t s
     // the root. The suffix array, not in use yet, lends the scratch space.
     rotate_left(bytes, root_length, start % root_length,
                 reinterpret_cast<unsigned char*>(suffix_array.get()));
+    progress(ProgressPhase::sorting, 0, 1);
     if constexpr (std::is_same_v<Entry, std::uint32_t>) {
         if (sorter == RootSorter::library && root_length <= library_max_length) {
             // divbwt fails only when it cannot allocate its bucket tables: the arguments are
@@ -169,10 +177,11 @@ void transform_root(unsigned char* bytes, std::size_t root_length, std::size_t s
                        static_cast<saidx_t>(root_length)) < 0) {
                 throw std::bad_alloc();
             }
+            progress(ProgressPhase::sorting, 1, 1);
             return;
         }
     }
-    suffix_sort::lyndon_bwt(bytes, root_length, suffix_array.get());
+    suffix_sort::lyndon_bwt(bytes, root_length, suffix_array.get(), report_sort_progress);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "filter_io.h"
 
+#include "progress.h"
 #include "word_reader.h"
 
 #include <algorithm>
@@ -19,8 +20,11 @@ int run_filter(const char* name, int (*body)())
 {
     // Unsynchronised streams keep their own buffers, so input arrives in whole reads.
     std::ios::sync_with_stdio(false);
+    progress_begin(name);
     try {
-        return body();
+        const int status = body();
+        progress_erase();
+        return status;
     } catch (const std::bad_alloc&) {
         return report_failure(name, "out of memory");
     } catch (const std::length_error&) {
@@ -30,6 +34,7 @@ int run_filter(const char* name, int (*body)())
 
 int report_failure(const char* name, const char* what, int error)
 {
+    progress_erase();
     std::cerr << name << ": " << what;
     if (error != 0) {
         std::cerr << ": " << std::strerror(error);
@@ -80,6 +85,7 @@ int read_input_word(const char* name, std::string& word, std::uint64_t memory_li
 
 int write_line(const char* name, std::string_view bytes)
 {
+    progress_erase();
     errno = 0;
     std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::cout.put('\n');

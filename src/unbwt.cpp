@@ -3,6 +3,7 @@
 
 #include "filter_io.h"
 #include "inverse_bwt.h"
+#include "progress.h"
 #include "usable_memory.h"
 
 #include <cstdint>
@@ -22,6 +23,7 @@ int unbwt()
     }
     // TODO(merge): pass memory_budget, what may be allocated besides the text: the reader has
     // made sure that word.size() <= memory, so inverse_bwt(word, memory - word.size()).
+    progress(ProgressPhase::inverting, 0, word.size());
     if (!inverse_bwt(word)) {
         return report_failure(program, "not the transform of any word");
     }

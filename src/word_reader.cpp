@@ -1,6 +1,7 @@
 #include "word_reader.h"
 
 #include "huge_pages.h"
+#include "progress.h"
 
 #include <algorithm>
 #include <array>
@@ -85,6 +86,7 @@ ReadStatus read_word(std::istream& in, std::string& word, std::uint64_t memory_l
     // then takes only what that buffer holds. Neither waits for more input than has arrived.
     while (in.peek() != std::istream::traits_type::eof()) {
         const char* const end = chunk.data() + in.readsome(chunk.data(), chunk.size());
+        progress(ProgressPhase::reading, word.size(), 0);
         const char* begin = chunk.data();
         if (!in_word) {
             begin = std::find_if_not(begin, end, is_white);

@@ -292,8 +292,8 @@ void transform_lyndon_word(unsigned char* text, Index n, Flags slots, ProgressRe
 
 } // namespace
 
-void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace, FlagLayout layout,
-                ProgressReport report)
+void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace, ProgressReport report,
+                FlagLayout layout)
 {
     if (n < 2) {
         return; // a word of one byte is its own transform

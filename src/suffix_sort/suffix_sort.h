@@ -50,7 +50,7 @@ using ProgressReport = void (*)(double share_done);
 // Throws std::bad_alloc when the bit vector or such tables cannot be allocated; the text is
 // then unspecified.
 void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace,
-                FlagLayout layout = FlagLayout::in_index, ProgressReport report = nullptr);
+                ProgressReport report = nullptr, FlagLayout layout = FlagLayout::in_index);
 
 // The same with 64-bit indices, for words of any length: `workspace` holds n 64-bit entries,
 // and the flags stay in the top bit.

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,6 +34,17 @@ void make_pipe(int ends[2])
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
+}
+
+// Opens a pseudo-terminal: the test reads `master`, the child writes to `terminal`. Its settings
+// are the system's defaults, those of a terminal the programs would meet.
+void make_terminal(int& master, int& terminal)
+{
+    if (::openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
+        throw std::runtime_error("openpty failed");
+    }
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
 }
 
 // In the child: makes `fd` the descriptor `target`, or closes `target` when fd is negative.
@@ -67,7 +79,16 @@ Child::Child(const ChildSetup& setup)
     int in[2] = {-1, -1};
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
-    make_pipe(err);
+    int child_terminal = -1;
+    if (setup.errors_on_terminal || setup.output == ChildSetup::Output::terminal) {
+        make_terminal(terminal_, child_terminal);
+    }
+    int child_err = child_terminal;
+    if (!setup.errors_on_terminal) {
+        make_pipe(err);
+        child_err = err[1];
+        errors_ = err[0];
+    }
     int child_in = -1;
     switch (setup.input) {
     case ChildSetup::Input::pipe:
@@ -97,8 +118,10 @@ Child::Child(const ChildSetup& setup)
         break;
     case ChildSetup::Output::closed:
         break;
+    case ChildSetup::Output::terminal:
+        child_out = child_terminal;
+        break;
     }
-    errors_ = err[0];
 
     std::vector<char*> argv;
     for (const std::string& word : setup.command) {
@@ -113,7 +136,7 @@ Child::Child(const ChildSetup& setup)
     if (pid_ == 0) {
         place(child_in, STDIN_FILENO);
         place(child_out, STDOUT_FILENO);
-        place(err[1], STDERR_FILENO);
+        place(child_err, STDERR_FILENO);
         std::signal(SIGPIPE, setup.ignore_sigpipe ? SIG_IGN : SIG_DFL);
         if (setup.address_space_limit) {
             const rlimit limit{*setup.address_space_limit, *setup.address_space_limit};
@@ -122,9 +145,14 @@ Child::Child(const ChildSetup& setup)
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
-    for (int fd : {child_in, child_out, err[1]}) {
-        close_fd(fd);
+    close_fd(child_in);
+    // The terminal may stand for standard output and standard error both: it is closed once.
+    for (int fd : {child_out, child_err}) {
+        if (fd != child_terminal) {
+            close_fd(fd);
+        }
     }
+    close_fd(child_terminal);
 }
 
 Child::~Child()
@@ -132,6 +160,7 @@ Child::~Child()
     close_fd(input_);
     close_fd(output_);
     close_fd(errors_);
+    close_fd(terminal_);
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
@@ -170,26 +199,48 @@ const std::string& Child::read_output(std::size_t count, Seconds timeout)
     return result_.out;
 }
 
+bool Child::wait_for_terminal(std::string_view text, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (result_.terminal.find(text) == std::string::npos) {
+        if (terminal_ < 0) {
+            ::poll(nullptr, 0, milliseconds_left(deadline));
+            return false;
+        }
+        pollfd ready{terminal_, POLLIN, 0};
+        if (::poll(&ready, 1, milliseconds_left(deadline)) <= 0) {
+            return false;
+        }
+        drain(terminal_, result_.terminal);
+    }
+    return true;
+}
+
 ChildResult Child::finish(Seconds timeout, std::size_t output_limit)
 {
     close_fd(input_);
     const auto deadline = Clock::now() + timeout;
-    while (output_ >= 0 || errors_ >= 0) {
+    int* const ends[] = {&output_, &errors_, &terminal_};
+    std::string* const into[] = {&result_.out, &result_.err, &result_.terminal};
+    while (output_ >= 0 || errors_ >= 0 || terminal_ >= 0) {
         if (output_ >= 0 && result_.out.size() >= output_limit) {
             result_.out.resize(output_limit);
             close_fd(output_);
             continue;
         }
-        pollfd ready[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
-        if (::poll(ready, 2, milliseconds_left(deadline)) <= 0) {
+        // poll() passes over the ends already closed, whose descriptors are negative.
+        pollfd ready[3];
+        for (std::size_t i = 0; i < 3; ++i) {
+            ready[i] = {*ends[i], POLLIN, 0};
+        }
+        if (::poll(ready, 3, milliseconds_left(deadline)) <= 0) {
             result_.timed_out = true;
             break;
         }
-        if (ready[0].revents != 0) {
-            drain(output_, result_.out);
-        }
-        if (ready[1].revents != 0) {
-            drain(errors_, result_.err);
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (ready[i].revents != 0) {
+                drain(*ends[i], *into[i]);
+            }
         }
     }
 

@@ -12,13 +12,14 @@
 
 struct ChildSetup {
     enum class Input { pipe, file, closed };
-    enum class Output { pipe, full, closed, file };
+    enum class Output { pipe, full, closed, terminal, file };
 
     std::vector<std::string> command; // program, then its arguments; looked up on PATH
     Input input = Input::pipe;
-    std::string input_file; // for Input::file
-    Output output = Output::pipe;
+    std::string input_file;                         // for Input::file
+    Output output = Output::pipe;                   // Output::terminal: the errors' terminal
     std::string output_file;                        // for Output::file, created or emptied
+    bool errors_on_terminal = false;                // standard error on a pseudo-terminal
     bool ignore_sigpipe = false;                    // start with SIGPIPE ignored
     std::optional<std::size_t> address_space_limit; // RLIMIT_AS in bytes
 };
@@ -28,7 +29,8 @@ struct ChildResult {
     int exit_status = -1;        // when it exited
     int signal = 0;              // when a signal ended it
     std::string out;             // standard output, when it was a pipe
-    std::string err;             // standard error
+    std::string err;             // standard error, when it was a pipe
+    std::string terminal;        // what the pseudo-terminal received, with its line ends as CR LF
     std::size_t peak_memory = 0; // the child's peak resident memory in bytes, when it ended
 };
 
@@ -49,6 +51,11 @@ class Child {
     // deadline passed. Returns everything read so far.
     const std::string& read_output(std::size_t count, Seconds timeout);
 
+    // Reads what the pseudo-terminal receives until it has shown `text`, or the deadline
+    // passed. Returns whether it has. With no terminal, or one that has closed, waits out the
+    // deadline.
+    bool wait_for_terminal(std::string_view text, std::chrono::milliseconds timeout);
+
     // Closes standard input, reads standard output (keeping at most `output_limit` bytes, then
     // closing its end, as `head -c` would) and standard error to their end, and waits for the
     // child. Kills it when the deadline passes.
@@ -59,5 +66,6 @@ class Child {
     int input_ = -1;
     int output_ = -1;
     int errors_ = -1;
+    int terminal_ = -1;
     ChildResult result_;
 };

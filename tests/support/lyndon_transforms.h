@@ -57,11 +57,10 @@ inline std::string sorter_transform(std::string root, SorterForm form = SorterFo
         return root;
     }
     std::vector<std::uint32_t> workspace(root.size());
-    suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data(),
+    suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data(), report,
                             form == SorterForm::flag_bit_vector
                                 ? suffix_sort::FlagLayout::in_bit_vector
-                                : suffix_sort::FlagLayout::in_index,
-                            report);
+                                : suffix_sort::FlagLayout::in_index);
     return root;
 }
 
