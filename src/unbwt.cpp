@@ -4,6 +4,7 @@
 #include "filter_io.h"
 #include "inverse_bwt.h"
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -13,7 +14,8 @@ constexpr char program[] = "unbwt";
 int unbwt()
 {
     std::string word;
-    const int status = read_input_word(program, word, inverse_bwt_max_length);
+    // No fixed limit: what memory holds decides.
+    const int status = read_input_word(program, word, SIZE_MAX);
     if (status != 0) {
         return status;
     }
