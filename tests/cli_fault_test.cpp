@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
+#include <numeric>
 #include <random>
 #include <string>
 
@@ -65,7 +67,10 @@ TEST_P(Faults, ReportedAndNotSuccess)
 // The transform of a^(n-1) b, which is its own least rotation: b a^(n-1), with a line end.
 std::string transform_of_a_run(std::size_t length)
 {
-    return "b" + std::string(length - 1, 'a') + "\n";
+    std::string text(length + 1, 'a');
+    text.front() = 'b';
+    text.back() = '\n';
+    return text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,20 +212,57 @@ TEST(HugeWord, LongestWordIsTransformed)
     }
 }
 
-// One byte more is refused as soon as it arrives, while the input is still open.
+// One byte more is refused by bwt as soon as it arrives, while the input is still open.
 TEST(HugeWord, LongerWordIsRefusedWithoutReadingOn)
 {
     if (testing_windows_program()) {
         GTEST_SKIP() << "a 32-bit program runs out of memory first";
     }
-    for (const Program program : {Program::bwt, Program::unbwt}) {
-        Child child(program_setup(program));
-        ASSERT_TRUE(write_run(child, 'a', longest_word + 1));
-        // The program must stop reading and end: more input finds no reader.
-        EXPECT_FALSE(write_run(child, 'a', std::size_t{1} << 32));
-        expect_failure(child.finish(hang_guard),
-                       program_name(program) + ": word longer than 2147483647 bytes");
+    Child child(program_setup(Program::bwt));
+    ASSERT_TRUE(write_run(child, 'a', longest_word + 1));
+    // The program must stop reading and end: more input finds no reader.
+    EXPECT_FALSE(write_run(child, 'a', std::size_t{1} << 32));
+    expect_failure(child.finish(hang_guard), "bwt: word longer than 2147483647 bytes");
+}
+
+// unbwt past 2^31 bytes, where the rows need all 32 bits. With p + q = n and p, q coprime,
+// b^q a^p is the transform of the word with a b at i exactly when (i + 1) q / n passes a whole
+// number, rounded down: it is its own least rotation. Its permutation moves p rows a step, so
+// the walks range over all the rows.
+TEST(HugeWord, UnbwtTakesTransformsPastTwoGiB)
+{
+    if (testing_windows_program()) {
+        GTEST_SKIP() << "a 32-bit program runs out of memory first";
     }
+    const std::size_t n = (std::size_t{1} << 31) + (std::size_t{1} << 20);
+    // About n over the golden ratio squared, so that the steps land far from each other.
+    std::size_t b_count = n / 1000 * 382;
+    while (std::gcd(b_count, n) != 1) {
+        ++b_count;
+    }
+    Child child(program_setup(Program::unbwt));
+    ASSERT_TRUE(write_run(child, 'b', b_count));
+    ASSERT_TRUE(write_run(child, 'a', n - b_count));
+    ASSERT_TRUE(child.write_input("\n", hang_guard));
+    const ChildResult result = child.finish(hang_guard * 10);
+    ASSERT_FALSE(result.timed_out);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    ASSERT_EQ(result.out.size(), n + line_end().size());
+    std::size_t first_wrong = std::string::npos;
+    std::size_t remainder = 0; // i q mod n
+    for (std::size_t i = 0; i < n && first_wrong == std::string::npos; ++i) {
+        remainder += b_count;
+        const bool b = remainder >= n;
+        remainder -= b ? n : 0;
+        if (result.out[i] != (b ? 'b' : 'a')) {
+            first_wrong = i;
+        }
+    }
+    EXPECT_EQ(first_wrong, std::string::npos);
+    EXPECT_EQ(result.out.substr(n), line_end());
+    std::cout << "unbwt on " << n << " bytes: peak memory " << result.peak_memory << " bytes, "
+              << static_cast<double>(result.peak_memory) / static_cast<double>(n)
+              << " bytes per byte\n";
 }
 
 // A 32-bit process cannot hold a word of 1.5 GB; a 64-bit one transforms it.

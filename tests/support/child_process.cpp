@@ -190,7 +190,8 @@ ChildResult Child::finish(Seconds timeout, std::size_t output_limit)
     }
 
     int status = 0;
-    while (!result_.timed_out && ::waitpid(pid_, &status, WNOHANG) == 0) {
+    rusage usage{};
+    while (!result_.timed_out && ::wait4(pid_, &status, WNOHANG, &usage) == 0) {
         if (milliseconds_left(deadline) == 0) {
             result_.timed_out = true;
         } else {
@@ -199,9 +200,11 @@ ChildResult Child::finish(Seconds timeout, std::size_t output_limit)
     }
     if (result_.timed_out) {
         ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
+        ::wait4(pid_, &status, 0, &usage);
     }
     pid_ = -1;
+    // Linux counts the peak in KiB.
+    result_.peak_memory = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
     if (WIFEXITED(status)) {
         result_.exit_status = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

@@ -23,11 +23,12 @@ struct ChildSetup {
 };
 
 struct ChildResult {
-    bool timed_out = false; // the deadline passed and the child was killed
-    int exit_status = -1;   // when it exited
-    int signal = 0;         // when a signal ended it
-    std::string out;        // standard output, when it was a pipe
-    std::string err;        // standard error
+    bool timed_out = false;      // the deadline passed and the child was killed
+    int exit_status = -1;        // when it exited
+    int signal = 0;              // when a signal ended it
+    std::string out;             // standard output, when it was a pipe
+    std::string err;             // standard error
+    std::size_t peak_memory = 0; // the most bytes it held in memory at once
 };
 
 class Child {
