@@ -259,7 +259,7 @@ template <typename Row, StartMarks marks> class PieceWalk {
     // which both hold n.
     using Count = std::conditional_t<(sizeof(Row) < sizeof(std::size_t)), Row, std::size_t>;
 
-    // There are fewer segments than bytes, so no segment has this number.
+    // Every segment holds a byte at least, so no segment has this number.
     static constexpr Count none = std::numeric_limits<Count>::max();
 
     // Tells whether the walk's row, whose entry is `entry`, starts a piece.
@@ -300,11 +300,11 @@ template <typename Row, StartMarks marks> class PieceWalk {
         Count next;
     };
 
-    // At most max_pieces pieces, so 32 bits number them; a piece may be nearly the whole word
-    // long, and the segments number about n / chunk_size.
+    // There are at most max_pieces pieces, so 32 bits number them; but a piece may be nearly the
+    // whole word long, and there are about n / chunk_size segments.
     struct Piece {
-        std::uint32_t end = std::numeric_limits<std::uint32_t>::max(); // the piece that starts
-                                                                       // where this one ends
+        // The piece that starts where this one ends.
+        std::uint32_t end = std::numeric_limits<std::uint32_t>::max();
         Count length = 0;
         Count first_segment = none;
         Count last_segment = none;
@@ -528,5 +528,6 @@ bool inverse_bwt(std::string& text, std::size_t memory_limit, InverseBwtRows nar
     if (narrowest_rows != InverseBwtRows::wide_64 && n <= max_32_bit_rows) {
         return invert<std::uint32_t, StartMarks::computed>(bytes, n, memory_limit);
     }
+    // No memory holds 2^63 rows of 8 bytes: the top bit is always free.
     return invert<std::uint64_t, StartMarks::in_rows>(bytes, n, memory_limit);
 }
