@@ -7,12 +7,13 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace {
-
-using Row = std::uint32_t;
 
 // Walks interleaved in one thread. A lone walk waits on every step for a cache miss that depends
 // on the one before; walks that each prefetch their next row wait together. On 2^26 random
@@ -32,8 +33,6 @@ constexpr std::size_t min_piece_spacing = 64;
 constexpr std::size_t min_chunk = 64;
 constexpr std::size_t max_chunk = std::size_t{1} << 16;
 
-constexpr std::uint32_t none = 0xFFFFFFFF;
-
 // The text is counted and sorted as four quarters side by side, each with counters of its own:
 // a run of one byte value then makes four chains of increments instead of one, which the CPU
 // overlaps. On b a^(2^26 - 1), counting and filling the row array took 0.53 s with one chain
@@ -41,12 +40,12 @@ constexpr std::uint32_t none = 0xFFFFFFFF;
 constexpr std::size_t lanes = 4;
 
 // How often each byte value occurs in each lane: lane l is text[l q, (l + 1) q) for q = n / 4,
-// and the last lane also holds the n % 4 bytes after that.
-using LaneCounts = std::array<std::array<Row, 256>, lanes>;
+// and the last lane also holds the n % 4 bytes after that. Counted in the row type, which holds n.
+template <typename Row> using LaneCounts = std::array<std::array<Row, 256>, lanes>;
 
-LaneCounts count_bytes(const unsigned char* text, std::size_t n)
+template <typename Row> LaneCounts<Row> count_bytes(const unsigned char* text, std::size_t n)
 {
-    LaneCounts counts{};
+    LaneCounts<Row> counts{};
     const std::size_t quarter = n / lanes;
     for (std::size_t i = 0; i < quarter; ++i) {
         for (std::size_t lane = 0; lane < lanes; ++lane) {
@@ -62,9 +61,9 @@ LaneCounts count_bytes(const unsigned char* text, std::size_t n)
 // The first column of the sorted table, which holds the transform's bytes in order: kept as the
 // row where each byte value's rows begin, and for quick look-ups the first byte of every
 // 2^shift-th row, at most 2^16 of them.
-class FirstColumn {
+template <typename Row> class FirstColumn {
   public:
-    FirstColumn(const LaneCounts& counts, std::size_t n)
+    FirstColumn(const LaneCounts<Row>& counts, std::size_t n)
         : shift_(static_cast<unsigned>(std::bit_width(n) > 16 ? std::bit_width(n) - 16 : 0))
     {
         for (std::size_t byte = 0; byte < 256; ++byte) {
@@ -123,11 +122,12 @@ class FirstColumn {
 // starts a byte earlier in the word. It is where the stable sort of the last column puts each
 // byte, since rows ending in the same byte keep their order when that byte moves to the front.
 // Row i's last byte, the byte before its rotation in the word, is then first[previous[i]].
-void find_previous_rows(const unsigned char* last_column, std::size_t n, const LaneCounts& counts,
-                        const FirstColumn& first, Row* previous)
+template <typename Row>
+void find_previous_rows(const unsigned char* last_column, std::size_t n,
+                        const LaneCounts<Row>& counts, const FirstColumn<Row>& first, Row* previous)
 {
     // Each lane's bytes of one value follow those of the lanes before it.
-    LaneCounts next;
+    LaneCounts<Row> next;
     for (std::size_t byte = 0; byte < 256; ++byte) {
         Row row = first.first_row(byte);
         for (std::size_t lane = 0; lane < lanes; ++lane) {
@@ -147,21 +147,38 @@ void find_previous_rows(const unsigned char* last_column, std::size_t n, const L
     }
 }
 
+// How a walk tells that it has reached the start of a piece.
+enum class StartMarks {
+    // The top bit of the entry of each row where a piece starts: one test of the entry the walk
+    // fetches anyway. The rows must then fit in the other bits.
+    in_rows,
+    // Worked out from the row, since pieces start at the multiples of the spacing: a multiply a
+    // step, no memory, and every bit left to the rows.
+    computed,
+};
+
 // The rows of the table are all rotations of one word, so a walk from any row spells a stretch
 // of it, backwards. Walks start at every spacing-th row; each piece ends where its walk reaches
 // the start of another piece. The pieces on the cycle through row 0, joined in the order the
 // walks meet, spell row 0's rotation from its end.
-class PieceWalk {
+template <typename Row, StartMarks marks> class PieceWalk {
   public:
     // Sets up the walk over previous[0..n) and takes the memory it needs. Writes nothing yet.
-    PieceWalk(Row* previous, const FirstColumn& first, std::size_t n)
+    PieceWalk(Row* previous, const FirstColumn<Row>& first, std::size_t n)
         : previous_(previous), first_(first), spacing_(piece_spacing(n)),
-          piece_count_((n + spacing_ - 1) / spacing_), chunk_size_(chunk_size(n)),
-          text_chunks_(n / chunk_size_), pieces_(piece_count_),
-          spare_(std::make_unique_for_overwrite<unsigned char[]>(walker_count * chunk_size_))
+          piece_count_(piece_count(n)), chunk_size_(chunk_size(n)), text_chunks_(n / chunk_size_),
+          pieces_(piece_count_),
+          spare_(std::make_unique_for_overwrite<unsigned char[]>(walker_count * chunk_size_)),
+          starts_piece_(piece_start_test(spacing_))
     {
-        // A segment ends where a chunk fills up or a piece ends.
-        segments_.reserve(text_chunks_ + walker_count + piece_count_);
+        segments_.reserve(segment_count(n));
+    }
+
+    // The bytes the walk takes for a text of n bytes.
+    static std::size_t memory(std::size_t n)
+    {
+        return piece_count(n) * sizeof(Piece) + segment_count(n) * sizeof(Segment) +
+               walker_count * chunk_size(n);
     }
 
     // Walks every piece, writing what each spells into chunks of text[0..n) (whose bytes are no
@@ -180,12 +197,13 @@ class PieceWalk {
         // Copies the compiler can keep in registers: the bytes written might otherwise alias
         // the members and have them read again at every step.
         const Row* const previous = previous_;
-        const FirstColumn::Lookup first = first_.lookup();
+        const typename FirstColumn<Row>::Lookup first = first_.lookup();
+        const PieceStartTest starts_piece = starts_piece_;
         while (active > 0) {
             for (std::size_t i = 0; i < active;) {
                 Walker& walker = walkers[i];
                 const Row entry = previous[walker.row];
-                if ((entry & start_mark) == 0) {
+                if (!starts_piece(walker.row, entry)) {
                     step(walker, entry, previous, first);
                     ++i;
                     continue;
@@ -223,7 +241,7 @@ class PieceWalk {
         unsigned char* back = out + cycle_length;
         std::uint32_t piece = 0;
         do {
-            for (std::uint32_t s = pieces_[piece].first_segment; s != none; s = segments_[s].next) {
+            for (Count s = pieces_[piece].first_segment; s != none; s = segments_[s].next) {
                 back -= segments_[s].length;
                 std::memcpy(back, segments_[s].bytes, segments_[s].length);
             }
@@ -232,8 +250,36 @@ class PieceWalk {
     }
 
   private:
-    // Rows take 31 bits: the top bit of a row's entry marks the rows where pieces start.
-    static constexpr Row start_mark = Row{1} << 31;
+    // With marks in the rows, rows take all bits but the top one, which marks the rows where
+    // pieces start.
+    static constexpr Row start_mark =
+        marks == StartMarks::in_rows ? Row{1} << (std::numeric_limits<Row>::digits - 1) : 0;
+
+    // Lengths and numbers of segments up to n: the narrower of the row type and std::size_t,
+    // which both hold n.
+    using Count = std::conditional_t<(sizeof(Row) < sizeof(std::size_t)), Row, std::size_t>;
+
+    // Every segment holds a byte at least, so no segment has this number.
+    static constexpr Count none = std::numeric_limits<Count>::max();
+
+    // Tells whether the walk's row, whose entry is `entry`, starts a piece.
+    struct PieceStartTest {
+        // For computed marks: multiplying by the spacing's inverse modulo 2^bits, which exists
+        // as the spacing is odd, permutes the row numbers and takes the multiples of the spacing
+        // to their quotients, 0 to Row max / spacing. So a row is such a multiple exactly when
+        // its product falls there.
+        Row inverse;
+        Row largest_quotient;
+
+        bool operator()(Row row, Row entry) const
+        {
+            if constexpr (marks == StartMarks::in_rows) {
+                return (entry & start_mark) != 0;
+            } else {
+                return static_cast<Row>(row * inverse) <= largest_quotient;
+            }
+        }
+    };
 
     // A walker fills its chunk from the end down, so that each segment holds its bytes in the
     // word's order.
@@ -251,14 +297,17 @@ class PieceWalk {
     struct Segment {
         const unsigned char* bytes;
         std::uint32_t length;
-        std::uint32_t next;
+        Count next;
     };
 
+    // There are at most max_pieces pieces, so 32 bits number them; but a piece may be nearly the
+    // whole word long, and there are about n / chunk_size segments.
     struct Piece {
-        std::uint32_t end = none; // the piece that starts where this one ends
-        std::uint32_t length = 0;
-        std::uint32_t first_segment = none;
-        std::uint32_t last_segment = none;
+        // The piece that starts where this one ends.
+        std::uint32_t end = std::numeric_limits<std::uint32_t>::max();
+        Count length = 0;
+        Count first_segment = none;
+        Count last_segment = none;
     };
 
     // An odd spacing, and chunks of an odd number of cache lines: walks that run side by side
@@ -271,16 +320,42 @@ class PieceWalk {
         return std::max(min_piece_spacing, (n + max_pieces - 1) / max_pieces) | 1;
     }
 
+    static std::size_t piece_count(std::size_t n)
+    {
+        const std::size_t spacing = piece_spacing(n);
+        return (n + spacing - 1) / spacing;
+    }
+
     static std::size_t chunk_size(std::size_t n)
     {
         return std::clamp(n / 1024, min_chunk, max_chunk) / 128 * 128 + 64;
     }
 
+    // A segment ends where a chunk fills up or a piece ends.
+    static std::size_t segment_count(std::size_t n)
+    {
+        return n / chunk_size(n) + walker_count + piece_count(n);
+    }
+
+    static PieceStartTest piece_start_test(std::size_t spacing)
+    {
+        const auto odd = static_cast<Row>(spacing);
+        // Each step doubles the low bits that are right, from the 3 an odd number's own
+        // inverse has modulo 8: 5 steps give 96 bits.
+        Row inverse = odd;
+        for (int i = 0; i < 5; ++i) {
+            inverse = static_cast<Row>(inverse * (Row{2} - odd * inverse));
+        }
+        return {inverse, static_cast<Row>(std::numeric_limits<Row>::max() / odd)};
+    }
+
     void mark_starts(Row mark)
     {
-        for (std::size_t piece = 0; piece < piece_count_; ++piece) {
-            Row& entry = previous_[piece * spacing_];
-            entry = (entry & ~start_mark) | mark;
+        if constexpr (marks == StartMarks::in_rows) {
+            for (std::size_t piece = 0; piece < piece_count_; ++piece) {
+                Row& entry = previous_[piece * spacing_];
+                entry = (entry & ~start_mark) | mark;
+            }
         }
     }
 
@@ -293,7 +368,8 @@ class PieceWalk {
 
     // Writes the last byte of the walker's row and moves it on to the previous row, whose entry
     // it fetches ahead: the other walkers' steps hide the wait.
-    void step(Walker& walker, Row entry, const Row* previous, FirstColumn::Lookup first)
+    void step(Walker& walker, Row entry, const Row* previous,
+              typename FirstColumn<Row>::Lookup first)
     {
         *--walker.out = first[entry];
         walker.row = entry;
@@ -310,7 +386,7 @@ class PieceWalk {
         if (length == 0) {
             return;
         }
-        const auto index = static_cast<std::uint32_t>(segments_.size());
+        const auto index = static_cast<Count>(segments_.size());
         segments_.push_back({walker.out, length, none});
         Piece& piece = pieces_[walker.piece];
         if (piece.last_segment == none) {
@@ -339,7 +415,7 @@ class PieceWalk {
     }
 
     Row* previous_;
-    const FirstColumn& first_;
+    const FirstColumn<Row>& first_;
     std::size_t spacing_;
     std::size_t piece_count_;
     std::size_t chunk_size_;
@@ -347,6 +423,7 @@ class PieceWalk {
     std::vector<Piece> pieces_;
     std::vector<Segment> segments_;
     std::unique_ptr<unsigned char[]> spare_;
+    PieceStartTest starts_piece_;
     unsigned char* text_ = nullptr;
     std::size_t next_chunk_ = 0;
     std::uint32_t next_piece_ = 0;
@@ -359,7 +436,8 @@ class PieceWalk {
 // start at multiples of `copies` too.) Conversely, a text whose permutation does so repeats each
 // byte `copies` times, and the cycle through row 0, over the blocks' first rows, spells the
 // primitive root.
-bool is_power_of_root(const Row* previous, std::size_t n, const FirstColumn& first,
+template <typename Row>
+bool is_power_of_root(const Row* previous, std::size_t n, const FirstColumn<Row>& first,
                       std::size_t copies)
 {
     for (std::size_t byte = 0; byte < 256; ++byte) {
@@ -377,17 +455,27 @@ bool is_power_of_root(const Row* previous, std::size_t n, const FirstColumn& fir
     return true;
 }
 
-} // namespace
+// The first column's samples take at most this many bytes.
+constexpr std::size_t max_samples = std::size_t{1} << 16;
 
-bool inverse_bwt(std::string& text)
+// The most rows that 32-bit rows number, with counts of up to n that fit as well; the most that
+// leave their top bit free is half as many.
+constexpr std::uint64_t max_32_bit_rows = 0xFFFFFFFF;
+constexpr std::uint64_t max_marked_32_bit_rows = max_32_bit_rows / 2;
+
+// inverse_bwt() on text[0..n), n > 0, with rows of type Row, which must number n rows beside the
+// start marks they hold.
+template <typename Row, StartMarks marks>
+bool invert(unsigned char* bytes, std::size_t n, std::size_t memory_limit)
 {
-    const std::size_t n = text.size();
-    if (n == 0) {
-        return true;
+    // Linux hands out memory it may not have when it is touched: refuse what does not fit
+    // before anything is allocated.
+    const std::size_t tables = PieceWalk<Row, marks>::memory(n) + max_samples;
+    if (memory_limit < tables || (memory_limit - tables) / sizeof(Row) < n) {
+        throw std::bad_alloc();
     }
-    auto* const bytes = reinterpret_cast<unsigned char*>(text.data());
-    const LaneCounts counts = count_bytes(bytes, n);
-    const FirstColumn first(counts, n);
+    const LaneCounts<Row> counts = count_bytes<Row>(bytes, n);
+    const FirstColumn<Row> first(counts, n);
     const auto previous = std::make_unique_for_overwrite<Row[]>(n);
     // The row array's reads land anywhere; with 4 KiB pages nearly every one also misses the
     // TLB. On 2^26 random bytes, 32 walks took 12 ns a step with huge pages and 29 without (one
@@ -397,7 +485,7 @@ bool inverse_bwt(std::string& text)
 
     // From here on the first column and the permutation hold all there is to know: the text's
     // storage takes the walks' output.
-    PieceWalk walk(previous.get(), first, n);
+    PieceWalk<Row, marks> walk(previous.get(), first, n);
     walk.run(bytes);
     const std::size_t cycle = walk.cycle_length();
     // The row array is not needed once the word is known: the pieces are joined there.
@@ -423,4 +511,23 @@ bool inverse_bwt(std::string& text)
         std::memcpy(bytes + copy * cycle, joined, cycle);
     }
     return true;
+}
+
+} // namespace
+
+bool inverse_bwt(std::string& text, std::size_t memory_limit, InverseBwtRows narrowest_rows)
+{
+    const std::size_t n = text.size();
+    if (n == 0) {
+        return true;
+    }
+    auto* const bytes = reinterpret_cast<unsigned char*>(text.data());
+    if (narrowest_rows == InverseBwtRows::marked_32 && n <= max_marked_32_bit_rows) {
+        return invert<std::uint32_t, StartMarks::in_rows>(bytes, n, memory_limit);
+    }
+    if (narrowest_rows != InverseBwtRows::wide_64 && n <= max_32_bit_rows) {
+        return invert<std::uint32_t, StartMarks::computed>(bytes, n, memory_limit);
+    }
+    // No memory holds 2^63 rows of 8 bytes: the top bit is always free.
+    return invert<std::uint64_t, StartMarks::in_rows>(bytes, n, memory_limit);
 }

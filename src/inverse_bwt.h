@@ -3,11 +3,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
-// The longest transform inverse_bwt() accepts: rows of the table are numbered with 32-bit
-// integers.
-inline constexpr std::size_t inverse_bwt_max_length = 2147483647;
+// How inverse_bwt() numbers the rows of the table, narrowest first. It takes the narrowest form
+// that holds the text's length and is no narrower than the one asked for; asking for a wider
+// form than the length needs is for tests, which reach the wide forms on short texts that way.
+enum class InverseBwtRows {
+    marked_32, // 32-bit rows whose top bit marks where the walks start: below 2^31 bytes
+    full_32,   // 32-bit rows, the walks' starts worked out from the row: below 2^32 bytes
+    wide_64,   // 64-bit rows: any length
+};
 
 // Decides whether `text` is the plain cyclic transform of some word (the last column of the
 // sorted table of the word's rotations, with no end marker and no row index) and, when it is,
@@ -23,7 +29,10 @@ inline constexpr std::size_t inverse_bwt_max_length = 2147483647;
 // Returns true when the text was a transform and has been replaced. Returns false when no word
 // has it as its transform; `text` is then unchanged.
 //
-// Assumes text.size() <= inverse_bwt_max_length. Linear time. Uses the text's own storage, one
-// array of text.size() 32-bit entries, and at most a few MiB besides: about 5 bytes per byte.
-// Throws std::bad_alloc when that memory cannot be had; `text` is then unchanged.
-bool inverse_bwt(std::string& text);
+// Any length. Linear time. Uses the text's own storage, one array of text.size() rows of 4 bytes
+// (8 bytes from 2^32 bytes on), and a few MiB besides: about 5 bytes per byte, 9 from 2^32 on.
+// `memory_limit` is how many bytes it may allocate besides the text; when the rows and the rest
+// would take more, it throws std::bad_alloc before allocating any of it. It also throws
+// std::bad_alloc when the memory cannot be had. `text` is then unchanged.
+bool inverse_bwt(std::string& text, std::size_t memory_limit = SIZE_MAX,
+                 InverseBwtRows narrowest_rows = InverseBwtRows::marked_32);

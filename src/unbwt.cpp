@@ -21,10 +21,10 @@ int unbwt()
     if (status != 0) {
         return status;
     }
-    // TODO(merge): pass memory_budget, what may be allocated besides the text: the reader has
-    // made sure that word.size() <= memory, so inverse_bwt(word, memory - word.size()).
     progress(ProgressPhase::inverting, 0, word.size());
-    if (!inverse_bwt(word)) {
+    // The reader has made sure that the word alone fits: word.size() <= memory.
+    const std::uint64_t budget = memory - word.size();
+    if (!inverse_bwt(word, static_cast<std::size_t>(std::min<std::uint64_t>(budget, SIZE_MAX)))) {
         return report_failure(program, "not the transform of any word");
     }
     return write_line(program, word);

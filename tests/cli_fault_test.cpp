@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
+#include <numeric>
 #include <random>
 #include <string>
 
@@ -206,6 +208,46 @@ TEST(HugeWord, LongestWordIsTransformed)
         EXPECT_EQ(result.out.find_first_not_of('a', b_at + 1), longest_word);
         EXPECT_EQ(result.out.substr(longest_word), line_end());
     }
+}
+
+// unbwt past 2^31 bytes, where the rows need all 32 bits. With p + q = n and p, q coprime,
+// b^q a^p is the transform of the word with a b at i exactly when (i + 1) q / n passes a whole
+// number, rounded down: it is its own least rotation. Its permutation moves p rows a step, so
+// the walks range over all the rows.
+TEST(HugeWord, UnbwtTakesTransformsPastTwoGiB)
+{
+    if (testing_windows_program()) {
+        GTEST_SKIP() << "a 32-bit program runs out of memory first";
+    }
+    const std::size_t n = (std::size_t{1} << 31) + (std::size_t{1} << 20);
+    // About n over the golden ratio squared, so that the steps land far from each other.
+    std::size_t b_count = n / 1000 * 382;
+    while (std::gcd(b_count, n) != 1) {
+        ++b_count;
+    }
+    Child child(program_setup(Program::unbwt));
+    ASSERT_TRUE(write_run(child, 'b', b_count));
+    ASSERT_TRUE(write_run(child, 'a', n - b_count));
+    ASSERT_TRUE(child.write_input("\n", hang_guard));
+    const ChildResult result = child.finish(hang_guard * 10);
+    ASSERT_FALSE(result.timed_out);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    ASSERT_EQ(result.out.size(), n + line_end().size());
+    std::size_t first_wrong = std::string::npos;
+    std::size_t remainder = 0; // i q mod n
+    for (std::size_t i = 0; i < n && first_wrong == std::string::npos; ++i) {
+        remainder += b_count;
+        const bool b = remainder >= n;
+        remainder -= b ? n : 0;
+        if (result.out[i] != (b ? 'b' : 'a')) {
+            first_wrong = i;
+        }
+    }
+    EXPECT_EQ(first_wrong, std::string::npos);
+    EXPECT_EQ(result.out.substr(n), line_end());
+    std::cout << "unbwt on " << n << " bytes: peak memory " << result.peak_memory << " bytes, "
+              << static_cast<double>(result.peak_memory) / static_cast<double>(n)
+              << " bytes per byte\n";
 }
 
 // A 32-bit process cannot hold a word of 1.5 GB; a 64-bit one transforms it.

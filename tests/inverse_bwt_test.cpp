@@ -1,6 +1,7 @@
 // The inverse transform, called directly: round trips through the transform on generated words,
 // and which texts it accepts, against every word's transform for short texts and against the
-// definition, followed cycle by cycle, for longer ones.
+// definition, followed cycle by cycle, for longer ones. Every case runs in each form of the rows,
+// the wide ones forced on short texts; and memory past the limit is refused before it is taken.
 
 #include "cyclic_bwt.h"
 #include "inverse_bwt.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -20,17 +23,38 @@
 
 namespace {
 
-// What inverse_bwt() makes of `text`: the word, or nothing when it rejects the text. A rejected
-// text must be left as it was.
-std::optional<std::string> inverted(const std::string& text)
+struct RowForm {
+    const char* name;
+    InverseBwtRows rows;
+    std::size_t row_bytes;
+};
+
+void PrintTo(const RowForm& form, std::ostream* out)
 {
-    std::string word = text;
-    if (!inverse_bwt(word)) {
-        EXPECT_EQ(word, text) << "a rejected text was changed";
-        return std::nullopt;
-    }
-    return word;
+    *out << form.name;
 }
+
+// Each case runs with the rows in each form.
+class InverseBwt : public testing::TestWithParam<RowForm> {
+  protected:
+    // What inverse_bwt() makes of `text`: the word, or nothing when it rejects the text. A
+    // rejected text must be left as it was.
+    static std::optional<std::string> inverted(const std::string& text)
+    {
+        std::string word = text;
+        if (!inverse_bwt(word, SIZE_MAX, GetParam().rows)) {
+            EXPECT_EQ(word, text) << "a rejected text was changed";
+            return std::nullopt;
+        }
+        return word;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, InverseBwt,
+                         testing::Values(RowForm{"marked_32", InverseBwtRows::marked_32, 4},
+                                         RowForm{"full_32", InverseBwtRows::full_32, 4},
+                                         RowForm{"wide_64", InverseBwtRows::wide_64, 8}),
+                         CaseName());
 
 std::string transformed(std::string word)
 {
@@ -38,16 +62,15 @@ std::string transformed(std::string word)
     return word;
 }
 
-class WorkedBack : public testing::TestWithParam<WorkedExample> {};
-
-TEST_P(WorkedBack, GivesLeastRotation)
+TEST_P(InverseBwt, WorkedExamplesGiveLeastRotation)
 {
-    EXPECT_EQ(inverted(GetParam().transform), reference_least_rotation(GetParam().word).rotation);
+    for (const WorkedExample& example : worked_examples()) {
+        EXPECT_EQ(inverted(example.transform), reference_least_rotation(example.word).rotation)
+            << example.name;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(InverseBwt, WorkedBack, testing::ValuesIn(worked_examples()), CaseName());
-
-TEST(InverseBwt, RoundTripGivesLeastRotation)
+TEST_P(InverseBwt, RoundTripGivesLeastRotation)
 {
     for (const std::string& word : words_of_every_shape()) {
         ASSERT_EQ(inverted(transformed(word)), reference_least_rotation(word).rotation)
@@ -55,9 +78,10 @@ TEST(InverseBwt, RoundTripGivesLeastRotation)
     }
 }
 
-// Words long enough that the walks run in tens of thousands of pieces, over thousands of chunks.
-// The least rotation comes from the transform's own scan, which its tests hold to brute force.
-TEST(InverseBwt, RoundTripOnLongWords)
+// Words long enough that the walks run in thousands of pieces, over thousands of chunks, the
+// pieces 65 rows apart and, in the longest word, 193. The least rotation comes from the
+// transform's own scan, which its tests hold to brute force.
+TEST_P(InverseBwt, RoundTripOnLongWords)
 {
     std::mt19937 rng(26);
     std::string nearly_square = repeated(random_word(rng, 1 << 19, 2, 'a'), 2);
@@ -65,6 +89,7 @@ TEST(InverseBwt, RoundTripOnLongWords)
     const std::vector<std::pair<const char*, std::string>> words = {
         {"random bytes", random_word(rng, 1 << 20, 256)},
         {"four letters", random_word(rng, (1 << 20) + 12345, 4, 'a')},
+        {"two letters", random_word(rng, (3 << 20) + 1, 2, 'a')},
         {"fibonacci", fibonacci_word(1 << 20)},
         {"1000th power", repeated(random_word(rng, 1000, 3, 'a'), 1000)},
         {"power of ab", repeated("ab", 1 << 19)},
@@ -97,7 +122,7 @@ std::vector<std::string> all_words(std::size_t length, unsigned letters)
 // exactly when some word of its length has it as its transform, found by transforming every
 // such word, and then turned into that word's least rotation. The test's own reading of the
 // definition must agree, so that it can judge the longer texts below.
-TEST(InverseBwt, AcceptsExactlyTheTransforms)
+TEST_P(InverseBwt, AcceptsExactlyTheTransforms)
 {
     struct Texts {
         unsigned letters;
@@ -125,7 +150,7 @@ TEST(InverseBwt, AcceptsExactlyTheTransforms)
 // Longer texts against the definition, followed cycle by cycle: random texts, which are seldom
 // transforms; transforms of random words and of powers, which always are; and those with two
 // bytes swapped, which mostly are not.
-TEST(InverseBwt, AcceptsExactlyTheTransformsOnSampledTexts)
+TEST_P(InverseBwt, AcceptsExactlyTheTransformsOnSampledTexts)
 {
     std::mt19937 rng(9);
     // Up to 600 bytes, so that the walks run in several pieces.
@@ -148,6 +173,25 @@ TEST(InverseBwt, AcceptsExactlyTheTransformsOnSampledTexts)
         }
         ASSERT_EQ(inverted(text), reference_inverse_bwt(text)) << "text " << printable(text);
     }
+}
+
+// A limit below what the rows take is refused before anything is allocated or changed; one that
+// leaves a MiB for the rest is enough.
+TEST_P(InverseBwt, RefusesMemoryPastTheLimit)
+{
+    std::mt19937 rng(5);
+    const std::string word = random_word(rng, 1 << 16, 4, 'a');
+    const std::string text = transformed(word);
+    const std::size_t rows = text.size() * GetParam().row_bytes;
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{1000}, rows - 1}) {
+        std::string refused = text;
+        EXPECT_THROW(inverse_bwt(refused, limit, GetParam().rows), std::bad_alloc) << limit;
+        EXPECT_EQ(refused, text) << "the text was changed with a limit of " << limit;
+    }
+    std::string accepted = text;
+    ASSERT_TRUE(inverse_bwt(accepted, rows + (1 << 20), GetParam().rows));
+    const std::size_t start = least_rotation(word).start;
+    EXPECT_EQ(accepted, word.substr(start) + word.substr(0, start));
 }
 
 } // namespace

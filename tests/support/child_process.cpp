@@ -245,7 +245,7 @@ ChildResult Child::finish(Seconds timeout, std::size_t output_limit)
     }
 
     int status = 0;
-    struct rusage usage {};
+    rusage usage{};
     while (!result_.timed_out && ::wait4(pid_, &status, WNOHANG, &usage) == 0) {
         if (milliseconds_left(deadline) == 0) {
             result_.timed_out = true;
@@ -255,9 +255,10 @@ ChildResult Child::finish(Seconds timeout, std::size_t output_limit)
     }
     if (result_.timed_out) {
         ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
+        ::wait4(pid_, &status, 0, &usage);
     }
     pid_ = -1;
+    // Linux counts the peak in KiB.
     result_.peak_memory = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
     if (WIFEXITED(status)) {
         result_.exit_status = WEXITSTATUS(status);
