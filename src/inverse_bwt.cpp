@@ -1,6 +1,7 @@
 #include "inverse_bwt.h"
 
 #include "huge_pages.h"
+#include "progress.h"
 
 #include <algorithm>
 #include <array>
@@ -361,6 +362,9 @@ template <typename Row, StartMarks marks> class PieceWalk {
 
     void start(Walker& walker)
     {
+        // The pieces are about equally long and start in turn: their count shows how far the
+        // walks have gone.
+        progress(ProgressPhase::inverting, next_piece_, piece_count_);
         walker.piece = next_piece_++;
         walker.row = static_cast<Row>(walker.piece * spacing_);
         step(walker, previous_[walker.row] & ~start_mark, previous_, first_.lookup());
