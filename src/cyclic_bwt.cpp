@@ -1,5 +1,6 @@
 #include "cyclic_bwt.h"
 
+#include "cpus.h"
 #include "huge_pages.h"
 #include "progress.h"
 #include "suffix_sort/suffix_sort.h"
@@ -150,6 +151,20 @@ std::uint64_t cyclic_bwt_workspace_bytes(std::uint64_t root_length)
 
 namespace {
 
+// Roots shorter than this are sorted on one thread: starting others costs more than they save.
+constexpr std::size_t min_threaded_root = std::size_t{1} << 20;
+
+// More threads than this stop helping.
+constexpr unsigned max_sort_threads = 8;
+
+unsigned sort_threads(std::size_t root_length)
+{
+    if (root_length < min_threaded_root) {
+        return 1;
+    }
+    return std::min(available_cpus(), max_sort_threads);
+}
+
 // Shows the share of the sort done on the progress line, in thousandths.
 void report_sort_progress(double share_done)
 {
@@ -160,7 +175,7 @@ void report_sort_progress(double share_done)
 // library where it is chosen and takes 32-bit entries.
 template <class Entry>
 void transform_root(unsigned char* bytes, std::size_t root_length, std::size_t start,
-                    RootSorter sorter)
+                    const BwtSettings& settings)
 {
     const auto suffix_array = std::make_unique_for_overwrite<Entry[]>(root_length);
     advise_huge_pages(suffix_array.get(), root_length * sizeof(Entry));
@@ -170,7 +185,7 @@ void transform_root(unsigned char* bytes, std::size_t root_length, std::size_t s
                 reinterpret_cast<unsigned char*>(suffix_array.get()));
     progress(ProgressPhase::sorting, 0, 1);
     if constexpr (std::is_same_v<Entry, std::uint32_t>) {
-        if (sorter == RootSorter::library && root_length <= library_max_length) {
+        if (settings.sorter == RootSorter::library && root_length <= library_max_length) {
             // divbwt fails only when it cannot allocate its bucket tables: the arguments are
             // valid.
             if (divbwt(bytes, bytes, reinterpret_cast<saidx_t*>(suffix_array.get()),
@@ -181,7 +196,11 @@ void transform_root(unsigned char* bytes, std::size_t root_length, std::size_t s
             return;
         }
     }
-    suffix_sort::lyndon_bwt(bytes, root_length, suffix_array.get(), report_sort_progress);
+    suffix_sort::SortOptions options;
+    options.report = report_sort_progress;
+    options.threads = settings.threads != 0 ? settings.threads : sort_threads(root_length);
+    options.block = settings.block;
+    suffix_sort::lyndon_bwt(bytes, root_length, suffix_array.get(), options);
 }
 
 } // namespace
@@ -208,9 +227,9 @@ void cyclic_bwt(std::string& word, const BwtSettings& settings)
         throw std::bad_alloc();
     }
     if (root_length <= suffix_sort::max_length_32) {
-        transform_root<std::uint32_t>(bytes, root_length, least.start, settings.sorter);
+        transform_root<std::uint32_t>(bytes, root_length, least.start, settings);
     } else {
-        transform_root<std::uint64_t>(bytes, root_length, least.start, settings.sorter);
+        transform_root<std::uint64_t>(bytes, root_length, least.start, settings);
     }
 
     // The k copies of each rotation of the root sort next to each other, so each byte of the

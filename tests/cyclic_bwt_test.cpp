@@ -16,23 +16,31 @@
 
 namespace {
 
-std::string transformed(std::string word, RootSorter sorter = RootSorter::library)
-{
-    cyclic_bwt(word, {.sorter = sorter});
-    return word;
-}
+// The ways the long route runs: the library's sort, and the project's on one thread and on
+// several with small blocks of parallel work.
+struct RouteSetup {
+    const char* name;
+    BwtSettings settings;
+};
 
-const char* name(RootSorter sorter)
+const RouteSetup every_route[] = {
+    {"library", {.sorter = RootSorter::library}},
+    {"own sorter", {.sorter = RootSorter::own, .threads = 1}},
+    {"own sorter on 3 threads", {.sorter = RootSorter::own, .threads = 3, .block = 64}},
+};
+
+std::string transformed(std::string word, const BwtSettings& settings)
 {
-    return sorter == RootSorter::own ? "own sorter" : "library";
+    cyclic_bwt(word, settings);
+    return word;
 }
 
 class WorkedOut : public testing::TestWithParam<WorkedExample> {};
 
 TEST_P(WorkedOut, MatchesHandWorkedAnswer)
 {
-    for (const RootSorter sorter : {RootSorter::library, RootSorter::own}) {
-        EXPECT_EQ(transformed(GetParam().word, sorter), GetParam().transform) << name(sorter);
+    for (const RouteSetup& route : every_route) {
+        EXPECT_EQ(transformed(GetParam().word, route.settings), GetParam().transform) << route.name;
     }
 }
 
@@ -40,10 +48,10 @@ INSTANTIATE_TEST_SUITE_P(CyclicBwt, WorkedOut, testing::ValuesIn(worked_examples
 
 TEST(CyclicBwt, MatchesRotationSortOnGeneratedWords)
 {
-    for (const RootSorter sorter : {RootSorter::library, RootSorter::own}) {
+    for (const RouteSetup& route : every_route) {
         for (const std::string& word : words_of_every_shape()) {
-            ASSERT_EQ(transformed(word, sorter), reference_bwt(word))
-                << name(sorter) << ", word " << printable(word);
+            ASSERT_EQ(transformed(word, route.settings), reference_bwt(word))
+                << route.name << ", word " << printable(word);
         }
     }
 }
@@ -55,18 +63,20 @@ TEST(CyclicBwt, RefusesASortThatWouldPassTheUsableMemory)
     std::mt19937 rng(20261222);
     const std::string primitive = random_word(rng, 1000, 4, 'a');
     const std::string power = repeated(random_word(rng, 3, 2, 'a') + "c", 750);
-    for (const RootSorter sorter : {RootSorter::library, RootSorter::own}) {
+    for (const RouteSetup& route : every_route) {
         for (const std::string& word : {primitive, power}) {
             const std::uint64_t root = least_rotation(word).period;
             const std::uint64_t needed = word.size() + cyclic_bwt_workspace_bytes(root);
             std::string refused = word;
-            EXPECT_THROW(cyclic_bwt(refused, {.sorter = sorter, .usable_memory = needed - 1}),
-                         std::bad_alloc)
-                << name(sorter) << ", root of " << root << " bytes";
+            BwtSettings settings = route.settings;
+            settings.usable_memory = needed - 1;
+            EXPECT_THROW(cyclic_bwt(refused, settings), std::bad_alloc)
+                << route.name << ", root of " << root << " bytes";
             EXPECT_EQ(refused, word);
             std::string fitting = word;
-            cyclic_bwt(fitting, {.sorter = sorter, .usable_memory = needed});
-            EXPECT_EQ(fitting, reference_bwt(word)) << name(sorter);
+            settings.usable_memory = needed;
+            cyclic_bwt(fitting, settings);
+            EXPECT_EQ(fitting, reference_bwt(word)) << route.name;
         }
     }
 }

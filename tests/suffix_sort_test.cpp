@@ -34,10 +34,10 @@ std::string shown(std::string_view word)
 
 // Passes when the sorter and the library give the same transform of the Lyndon root of `word`;
 // every differential case goes through here.
-testing::AssertionResult same_as_divbwt(std::string_view word, SorterForm form)
+testing::AssertionResult same_as_divbwt(std::string_view word, const SorterSetup& setup)
 {
     const std::string root = lyndon_root(word);
-    const std::string ours = sorter_transform(root, form);
+    const std::string ours = sorter_transform(root, setup);
     const std::string expected = divbwt_transform(root);
     if (ours == expected) {
         return testing::AssertionSuccess();
@@ -45,7 +45,7 @@ testing::AssertionResult same_as_divbwt(std::string_view word, SorterForm form)
     const auto differs = std::mismatch(ours.begin(), ours.end(), expected.begin(), expected.end());
     const auto at = static_cast<std::size_t>(differs.first - ours.begin());
     return testing::AssertionFailure()
-           << form_name(form) << ": the transform of the Lyndon root " << shown(root)
+           << setup.name << ": the transform of the Lyndon root " << shown(root)
            << " differs from divbwt's at byte " << at << " of " << root.size() << ": "
            << shown(ours.substr(at, 16)) << " against " << shown(expected.substr(at, 16));
 }
@@ -307,20 +307,20 @@ void PrintTo(const WordFamily& family, std::ostream* out)
     *out << family.name;
 }
 
-// Each family of words, in each of the sorter's forms.
-class SameAsDivbwt : public testing::TestWithParam<std::tuple<WordFamily, SorterForm>> {};
+// Each family of words, in each of the sorter's setups.
+class SameAsDivbwt : public testing::TestWithParam<std::tuple<WordFamily, SorterSetup>> {};
 
-std::string family_and_form(const testing::TestParamInfo<SameAsDivbwt::ParamType>& info)
+std::string family_and_setup(const testing::TestParamInfo<SameAsDivbwt::ParamType>& info)
 {
-    return std::string(std::get<0>(info.param).name) + "_" + form_name(std::get<1>(info.param));
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
 }
 
 TEST_P(SameAsDivbwt, OnEveryWord)
 {
-    const auto [family, form] = GetParam();
+    const auto& [family, setup] = GetParam();
     const std::vector<std::string> words = family.words();
     for (std::size_t i = 0; i < words.size(); ++i) {
-        ASSERT_TRUE(same_as_divbwt(words[i], form)) << family.name << " word " << i;
+        ASSERT_TRUE(same_as_divbwt(words[i], setup)) << family.name << " word " << i;
     }
 }
 
@@ -334,8 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      WordFamily{"thue_morse", thue_morse_words},
                                      WordFamily{"every_byte_value", every_byte_value_words},
                                      WordFamily{"with_repeats", words_with_repeats}),
-                     testing::ValuesIn(every_sorter_form)),
-    family_and_form);
+                     testing::ValuesIn(every_sorter_setup)),
+    family_and_setup);
 
 INSTANTIATE_TEST_SUITE_P(
     SuffixSortLong, SameAsDivbwt,
@@ -345,8 +345,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      WordFamily{"thue_morse", long_thue_morse_word},
                                      WordFamily{"runs", long_runs},
                                      WordFamily{"nearly_periodic", long_nearly_periodic_word}),
-                     testing::ValuesIn(every_sorter_form)),
-    family_and_form);
+                     testing::ValuesIn(every_sorter_setup)),
+    family_and_setup);
 
 // Words of a few kilobytes, of the shapes above, for the brute-force rotation sort.
 std::vector<std::string> few_kilobyte_words()
@@ -378,9 +378,9 @@ TEST(SuffixSort, SameAsRotationSortOnWordsOfAFewKilobytes)
     for (const std::string& word : few_kilobyte_words()) {
         const std::string root = lyndon_root(word);
         const std::string expected = reference_bwt(root);
-        for (const SorterForm form : every_sorter_form) {
-            ASSERT_EQ(sorter_transform(root, form), expected)
-                << form_name(form) << ", Lyndon root " << shown(root);
+        for (const SorterSetup& setup : every_sorter_setup) {
+            ASSERT_EQ(sorter_transform(root, setup), expected)
+                << setup.name << ", Lyndon root " << shown(root);
         }
     }
 }
@@ -401,14 +401,14 @@ TEST(SuffixSort, ReportsProgressFromStartToEnd)
     for (const std::string& word :
          {fibonacci_word(20000), random_word(rng, 20000, 256), thue_morse_word(20000)}) {
         const std::string root = lyndon_root(word);
-        for (const SorterForm form : every_sorter_form) {
+        for (const SorterSetup& setup : every_sorter_setup) {
             reported_shares.clear();
-            sorter_transform(root, form, record_share);
-            ASSERT_GE(reported_shares.size(), 3u) << form_name(form);
-            EXPECT_EQ(reported_shares.front(), 0.0) << form_name(form);
-            EXPECT_EQ(reported_shares.back(), 1.0) << form_name(form);
+            sorter_transform(root, setup, record_share);
+            ASSERT_GE(reported_shares.size(), 3u) << setup.name;
+            EXPECT_EQ(reported_shares.front(), 0.0) << setup.name;
+            EXPECT_EQ(reported_shares.back(), 1.0) << setup.name;
             EXPECT_TRUE(std::is_sorted(reported_shares.begin(), reported_shares.end()))
-                << form_name(form);
+                << setup.name;
         }
     }
 }
@@ -430,10 +430,10 @@ TEST_P(EdgeCases, MatchesHandWorkedAnswer)
 {
     const std::string& word = GetParam().word;
     ASSERT_EQ(lyndon_root(word), word) << "not a Lyndon word: " << shown(word);
-    for (const SorterForm form : every_sorter_form) {
-        EXPECT_EQ(sorter_transform(word, form), GetParam().transform)
-            << form_name(form) << ": " << shown(word);
-        EXPECT_TRUE(same_as_divbwt(word, form));
+    for (const SorterSetup& setup : every_sorter_setup) {
+        EXPECT_EQ(sorter_transform(word, setup), GetParam().transform)
+            << setup.name << ": " << shown(word);
+        EXPECT_TRUE(same_as_divbwt(word, setup));
     }
 }
 

@@ -15,9 +15,13 @@
 // 2^31 bytes or more with 32-bit indices), the flags are kept in a bit vector beside SA instead.
 #pragma once
 
+#include "parallel.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace suffix_sort::detail {
 
@@ -277,55 +281,123 @@ template <class Symbol, class Index> Index next_lms(const Symbol* text, Index n,
     return n;
 }
 
+// The length of the LMS substring at LMS position p: it runs to the next LMS position, included;
+// the last one wraps round to position 0.
+template <class Symbol, class Index> Index lms_length(const Symbol* text, Index n, Index p)
+{
+    return next_lms(text, n, p) - p + 1;
+}
+
+// Whether the LMS substrings at p and `previous`, both of `length` symbols, are equal.
+template <class Symbol, class Index>
+bool same_lms_substrings(const Symbol* text, Index n, Index p, Index previous, Index length)
+{
+    // All but the last symbol lie inside [0, n); the last is position n for the last substring,
+    // which is position 0.
+    for (Index k = 0; k + 1 < length; ++k) {
+        if (text[p + k] != text[previous + k]) {
+            return false;
+        }
+    }
+    const Index end = p + length - 1;
+    const Index previous_end = previous + length - 1;
+    return text[end == n ? 0 : end] == text[previous_end == n ? 0 : previous_end];
+}
+
+// Flags each entry of the sorted LMS positions SA[begin, end) whose substring equals the one
+// before it in the order, `previous` for the first (at the very first entry, itself, which is
+// then left unflagged), and returns how many entries are not flagged, the first one of the order
+// aside. Reads and writes no other entry. The arguments are taken by value, so that they stay in
+// registers while entries are written.
+template <class Symbol, class Flags, class Index = typename Flags::Index>
+Index flag_equal_neighbours(const Symbol* text, Index n, Flags slots, Index begin, Index end,
+                            Index previous)
+{
+    const Index* const sa = slots.sa;
+    Index previous_length = lms_length(text, n, previous);
+    Index differing = 0;
+    for (Index i = begin == 0 ? 1 : begin; i < end; ++i) {
+        if (i + prefetch_distance < end) {
+            __builtin_prefetch(text + sa[i + prefetch_distance]);
+        }
+        const Index p = sa[i];
+        const Index length = lms_length(text, n, p);
+        const bool same =
+            length == previous_length && same_lms_substrings(text, n, p, previous, length);
+        slots.put(i, p, same);
+        differing += same ? 0 : 1;
+        previous = p;
+        previous_length = length;
+    }
+    return differing;
+}
+
+// Names the entries SA[begin, end) flagged by flag_equal_neighbours(), counting up from `name`,
+// the name of the entry before them: writes name + 1 at slot[p / 2], with the top bit where
+// the name is repeated (the entry equals the one before it or the one after, whose flag
+// `next_same` gives for the last), and leaves the entry flagged exactly when repeated.
+template <class Flags, class Index = typename Flags::Index>
+void write_names(Flags slots, Index* slot, Index begin, Index end, Index name, bool next_same)
+{
+    const Index* const sa = slots.sa;
+    for (Index i = begin; i < end; ++i) {
+        const Index v = sa[i];
+        const bool same = slots.flagged(v, i);
+        name += i > 0 && !same ? 1 : 0;
+        const bool repeated = same || (i + 1 < end ? slots.flagged(sa[i + 1], i + 1) : next_same);
+        const Index p = Flags::value(v);
+        slots.put(i, p, repeated);
+        slot[p / 2] = (name + 1) | (repeated ? top_bit<Index> : Index{0});
+    }
+}
+
 // Names the LMS substrings sorted in SA[0..m): equal substrings get equal names, in order from
 // 0. Writes name + 1 at SA[m + p / 2] for each LMS position p (LMS positions are at least two
 // apart, so the slots differ and fit below n) and 0 in the other slots of SA[m..n). A name that
 // more than one substring shares is repeated: its slots get the top bit (names take less than
 // half the index), and its positions in SA[0..m) get the flag. Assumes SA[0..m) unflagged.
-// Returns the number of names.
+// The comparisons and the naming run in blocks on the threads `parallel` gives. Returns the
+// number of names.
 template <class Symbol, class Flags, class Index = typename Flags::Index>
-Index name_lms_substrings(const Symbol* text, Index n, Flags slots, Index m)
+Index name_lms_substrings(const Symbol* text, Index n, Flags slots, Index m,
+                          const Parallel& parallel)
 {
     Index* const sa = slots.sa;
     Index* const slot = sa + m;
     std::fill(slot, sa + n, Index{0});
-    // The substring at LMS position p runs to the next LMS position, included; the last one
-    // wraps round to position 0.
-    const auto length_at = [&](Index p) { return next_lms(text, n, p) - p + 1; };
 
-    Index names = 0;
-    Index previous = sa[0];
-    Index previous_length = length_at(previous);
-    slot[previous / 2] = 1;
-    for (Index i = 1; i < m; ++i) {
-        if (i + prefetch_distance < m) {
-            const Index ahead = sa[i + prefetch_distance];
-            __builtin_prefetch(text + ahead);
-        }
-        const Index p = sa[i];
-        const Index length = length_at(p);
-        bool same = length == previous_length;
-        // All but the last symbol lie inside [0, n); the last is position n for the last
-        // substring, which is position 0.
-        for (Index k = 0; same && k + 1 < length; ++k) {
-            same = text[p + k] == text[previous + k];
-        }
-        if (same) {
-            const Index end = p + length - 1;
-            const Index previous_end = previous + length - 1;
-            same = text[end == n ? 0 : end] == text[previous_end == n ? 0 : previous_end];
-        }
-        if (same) {
-            slot[previous / 2] |= top_bit<Index>;
-            slots.put(i - 1, previous, true);
-            slots.put(i, p, true);
-            slot[p / 2] = (names + 1) | top_bit<Index>;
-        } else {
-            slot[p / 2] = ++names + 1;
-        }
-        previous = p;
-        previous_length = length;
+    // The order is cut into blocks, each compared and then named on its own, so that threads
+    // may share them. A block reads and writes only its own entries; what it needs from its
+    // neighbours is copied out before each pass.
+    const std::size_t blocks = parallel.blocks(m);
+    const auto block_range = [&](std::size_t b) {
+        const auto [begin, end] = parallel.range(b, m);
+        return std::pair{static_cast<Index>(begin), static_cast<Index>(end)};
+    };
+    std::vector<Index> before(blocks); // the entry before each block's first
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const Index begin = block_range(b).first;
+        before[b] = sa[begin == 0 ? 0 : begin - 1];
     }
+    std::vector<Index> first_name(blocks); // how many entries start a name, then the names
+    for_each_block(parallel, blocks, [&](std::size_t b) {
+        const auto [begin, end] = block_range(b);
+        first_name[b] = flag_equal_neighbours(text, n, slots, begin, end, before[b]);
+    });
+
+    std::vector<char> next_same(blocks); // whether the entry after each block's last is flagged
+    Index names = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const Index end = block_range(b).second;
+        next_same[b] = end < m && slots.flagged(sa[end], end);
+        const Index new_names = first_name[b];
+        first_name[b] = names;
+        names += new_names;
+    }
+    for_each_block(parallel, blocks, [&](std::size_t b) {
+        const auto [begin, end] = block_range(b);
+        write_names(slots, slot, begin, end, first_name[b], next_same[b] != 0);
+    });
     return names + 1;
 }
 

@@ -14,6 +14,7 @@ namespace suffix_sort {
 namespace {
 
 using detail::Buckets;
+using detail::Parallel;
 
 // Memory lent to a level for its bucket tables.
 template <class Index> struct Spare {
@@ -51,7 +52,7 @@ inline constexpr double lms_placed = 0.85;
 
 template <class Index>
 void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare<Index> spare,
-                    Progress progress);
+                    Progress progress, const Parallel& parallel);
 
 // The reduced word is worth shortening to its repeated names when at most this many quarters
 // of its positions are kept.
@@ -79,7 +80,8 @@ template <class Index> bool kept(const Index* reduced, Index j)
 // beside the recursion's two bucket tables, so that the recursion allocates none.
 template <class Symbol, class Flags, class Index = typename Flags::Index>
 bool sort_repeated_lms(const Symbol* text, Index n, Flags slots, Index m, Index names,
-                       Index shortened, Spare<Index> spare, Progress progress)
+                       Index shortened, Spare<Index> spare, Progress progress,
+                       const Parallel& parallel)
 {
     constexpr Index flag = detail::top_bit<Index>;
     Index* const sa = slots.sa;
@@ -122,7 +124,7 @@ bool sort_repeated_lms(const Symbol* text, Index n, Flags slots, Index m, Index 
     }
     const Spare<Index> gap{sub_sa + shortened, n - m - 2 * shortened};
     sort_rotations(sub_text, shortened, sub_names, sub_sa, gap.length >= spare.length ? gap : spare,
-                   progress);
+                   progress, parallel);
 
     // Which LMS positions have repeated names, as the order's flags tell, by position.
     Index* const repeated = gap.begin;
@@ -177,17 +179,31 @@ bool sort_repeated_lms(const Symbol* text, Index n, Flags slots, Index m, Index 
     return true;
 }
 
+// Replaces each entry of SA[begin, end), a position in the reduced word, by the LMS position
+// `lms` lists for it. Arguments by value, so that they stay in registers while entries are
+// written.
+template <class Index>
+void map_to_lms_positions(Index* sa, const Index* lms, std::size_t begin, std::size_t end)
+{
+    for (std::size_t i = begin; i < end; ++i) {
+        if (i + detail::prefetch_distance < end) {
+            __builtin_prefetch(lms + sa[i + detail::prefetch_distance]);
+        }
+        sa[i] = lms[sa[i]];
+    }
+}
+
 // Leaves the m LMS positions of text[0..n) in SA[0..m) in the order of their rotations and
 // returns m. `spare` may be lent to the recursion, which overwrites it.
 template <class Symbol, class Flags, class Index = typename Flags::Index>
 Index sort_lms_rotations(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets,
-                         Spare<Index> spare, Progress progress)
+                         Spare<Index> spare, Progress progress, const Parallel& parallel)
 {
     constexpr Index flag = detail::top_bit<Index>;
     Index* const sa = slots.sa;
     const Index m = detail::sort_lms_substrings(text, n, slots, buckets);
     progress.at(substrings_sorted);
-    const Index names = detail::name_lms_substrings(text, n, slots, m);
+    const Index names = detail::name_lms_substrings(text, n, slots, m, parallel);
     progress.at(substrings_named);
     const Progress recursion = progress.part(substrings_named, reduced_word_sorted);
     if (names == m) {
@@ -209,7 +225,7 @@ Index sort_lms_rotations(const Symbol* text, Index n, Flags slots, Buckets<Symbo
         shortened += kept(reduced, j) ? 1u : 0u;
     }
     if (4 * std::uint64_t{shortened} <= shortened_quarters * m &&
-        sort_repeated_lms(text, n, slots, m, names, shortened, spare, recursion)) {
+        sort_repeated_lms(text, n, slots, m, names, shortened, spare, recursion, parallel)) {
         buckets.recount();
         return m;
     }
@@ -219,26 +235,25 @@ Index sort_lms_rotations(const Symbol* text, Index n, Flags slots, Buckets<Symbo
         reduced[j] &= ~flag;
     }
     const Spare<Index> gap{sa + m, n - 2 * m};
-    sort_rotations(reduced, m, names, sa, gap.length >= spare.length ? gap : spare, recursion);
+    sort_rotations(reduced, m, names, sa, gap.length >= spare.length ? gap : spare, recursion,
+                   parallel);
     buckets.recount();
 
     // Back from positions in the reduced word to LMS positions in the text.
     Index k = m;
     detail::for_each_lms(text, n, [&](Index p) { reduced[--k] = p; });
     reduced[0] = 0;
-    for (Index i = 0; i < m; ++i) {
-        if (i + detail::prefetch_distance < m) {
-            __builtin_prefetch(reduced + sa[i + detail::prefetch_distance]);
-        }
-        sa[i] = reduced[sa[i]];
-    }
+    detail::for_each_block(parallel, parallel.blocks(m), [&](std::size_t b) {
+        const auto [begin, block_end] = parallel.range(b, m);
+        map_to_lms_positions(sa, reduced, begin, block_end);
+    });
     return m;
 }
 
 // Sorts the rotations of the Lyndon word text[0..n) over [0, alphabet) into SA[0..n).
 template <class Index>
 void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare<Index> spare,
-                    Progress progress)
+                    Progress progress, const Parallel& parallel)
 {
     if (n == 1) {
         sa[0] = 0;
@@ -262,61 +277,78 @@ void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare
     // Names take less than half the index, so the levels below the top keep flags in the top
     // bit.
     detail::TopBitFlags<Index> slots{sa};
-    const Index m = sort_lms_rotations(text, n, slots, buckets, spare, progress);
+    const Index m = sort_lms_rotations(text, n, slots, buckets, spare, progress, parallel);
     detail::place_sorted_lms(text, n, slots, m, buckets);
     progress.at(lms_placed);
     detail::induce_final<false>(text, n, slots, buckets);
     progress.at(1);
 }
 
+// Copies the transform's bytes in SA[begin, end), left there by the final induction, over the
+// text.
+template <class Flags>
+void copy_transform(unsigned char* text, const typename Flags::Index* sa, std::size_t begin,
+                    std::size_t end)
+{
+    for (std::size_t i = begin; i < end; ++i) {
+        text[i] = static_cast<unsigned char>(Flags::value(sa[i]));
+    }
+}
+
 // The top level: sorts the Lyndon word text[0..n) into `slots` and writes its transform over it.
 template <class Flags, class Index = typename Flags::Index>
-void transform_lyndon_word(unsigned char* text, Index n, Flags slots, ProgressReport report)
+void transform_lyndon_word(unsigned char* text, Index n, Flags slots, const SortOptions& options)
 {
     Index counts[256];
     Index work[256];
     detail::count_symbols(text, n, counts, Index{256});
     Buckets<unsigned char, Index> buckets{text, n, 256, counts, work};
 
-    const Progress progress{report, 0, 1};
+    const Progress progress{options.report, 0, 1};
+    // Blocks of whole 64-bit words of a flag bit vector, so that no two threads write one word.
+    const Parallel parallel{std::max(options.threads, 1u),
+                            std::max<std::size_t>(64, (options.block + 63) / 64 * 64)};
     progress.at(0);
-    const Index m = sort_lms_rotations(text, n, slots, buckets, Spare<Index>{nullptr, 0}, progress);
+    const Index m =
+        sort_lms_rotations(text, n, slots, buckets, Spare<Index>{nullptr, 0}, progress, parallel);
     detail::place_sorted_lms(text, n, slots, m, buckets);
     progress.at(lms_placed);
     detail::induce_final<true>(text, n, slots, buckets);
-    for (Index i = 0; i < n; ++i) {
-        text[i] = static_cast<unsigned char>(Flags::value(slots.sa[i]));
-    }
+    detail::for_each_block(parallel, parallel.blocks(n), [&](std::size_t b) {
+        const auto [begin, end] = parallel.range(b, n);
+        copy_transform<Flags>(text, slots.sa, begin, end);
+    });
     progress.at(1);
 }
 
 } // namespace
 
-void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace, ProgressReport report,
-                FlagLayout layout)
+void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace,
+                const SortOptions& options)
 {
     if (n < 2) {
         return; // a word of one byte is its own transform
     }
     using Index = std::uint32_t;
     const auto length = static_cast<Index>(n);
-    if (layout == FlagLayout::in_index && n <= max_length_with_flags_in_index) {
+    if (options.layout == FlagLayout::in_index && n <= max_length_with_flags_in_index) {
         detail::TopBitFlags<Index> slots{workspace};
-        transform_lyndon_word(text, length, slots, report);
+        transform_lyndon_word(text, length, slots, options);
         return;
     }
     const auto bits = std::make_unique_for_overwrite<std::uint64_t[]>(flag_words(n));
     detail::FlagBits<Index> slots{workspace, bits.get()};
-    transform_lyndon_word(text, length, slots, report);
+    transform_lyndon_word(text, length, slots, options);
 }
 
-void lyndon_bwt(unsigned char* text, std::size_t n, std::uint64_t* workspace, ProgressReport report)
+void lyndon_bwt(unsigned char* text, std::size_t n, std::uint64_t* workspace,
+                const SortOptions& options)
 {
     if (n < 2) {
         return;
     }
     detail::TopBitFlags<std::uint64_t> slots{workspace};
-    transform_lyndon_word(text, std::uint64_t{n}, slots, report);
+    transform_lyndon_word(text, std::uint64_t{n}, slots, options);
 }
 
 } // namespace suffix_sort

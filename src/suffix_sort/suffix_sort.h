@@ -29,6 +29,21 @@ constexpr std::size_t flag_words(std::size_t n)
 // thread. For a progress display: the shares come from the phases' usual times.
 using ProgressReport = void (*)(double share_done);
 
+// How lyndon_bwt() runs.
+struct SortOptions {
+    // Called with the share done as the sort goes, when not null.
+    ProgressReport report = nullptr;
+    // Where the 32-bit sorter's flags go; words over max_length_with_flags_in_index always take
+    // the bit vector.
+    FlagLayout layout = FlagLayout::in_index;
+    // The threads that share the passes whose steps are independent (the naming of the
+    // substrings, the map back from the reduced word, the final copy); the scans run on one.
+    unsigned threads = 1;
+    // The slots in each block of work of such a pass: a multiple of 64, at least 64. Tests set
+    // it small so that block boundaries are crossed on short words.
+    std::size_t block = std::size_t{1} << 16;
+};
+
 // Replaces the Lyndon word text[0..n) by the last column of the sorted table of its rotations:
 // its cyclic transform, with no end marker and no row index, n bytes.
 //
@@ -38,23 +53,20 @@ using ProgressReport = void (*)(double share_done);
 // word the behaviour is undefined; least_rotation() finds any word's Lyndon root.
 // `n`: the word's length, 0 <= n <= max_length_32.
 // `workspace`: n entries owned by the caller, overwritten; the suffix array is built there.
-// `layout`: where the flags go; words over max_length_with_flags_in_index always take the bit
-// vector.
-// `report`: called with the share done as the sort goes, when not null.
 //
-// Memory beyond the two buffers: the top level's bucket tables, 2 KiB on the stack, and in the
-// bit-vector layout flag_words(n) * 8 bytes. Each level of the recursion sorts a word of names
-// at most half as long as the one above in `workspace` and keeps its bucket tables (4 or 8
-// bytes per name) in the part its data leaves free; only where that part is too small, which
-// happens on short words, are they allocated.
-// Throws std::bad_alloc when the bit vector or such tables cannot be allocated; the text is
-// then unspecified.
+// Memory beyond the two buffers: the top level's bucket tables, 2 KiB on the stack; in the
+// bit-vector layout flag_words(n) * 8 bytes; a few bytes per block of work. Each level of the
+// recursion sorts a word of names at most half as long as the one above in `workspace` and keeps
+// its bucket tables (4 or 8 bytes per name) in the part its data leaves free; only where that
+// part is too small, which happens on short words, are they allocated.
+// Throws std::bad_alloc when the bit vector or such tables cannot be allocated, or a thread
+// cannot be started; the text is then unspecified.
 void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace,
-                ProgressReport report = nullptr, FlagLayout layout = FlagLayout::in_index);
+                const SortOptions& options = {});
 
 // The same with 64-bit indices, for words of any length: `workspace` holds n 64-bit entries,
-// and the flags stay in the top bit.
+// and the flags stay in the top bit (`options.layout` is not used).
 void lyndon_bwt(unsigned char* text, std::size_t n, std::uint64_t* workspace,
-                ProgressReport report = nullptr);
+                const SortOptions& options = {});
 
 } // namespace suffix_sort

@@ -79,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string root = lyndon_root(word);
     const std::string sorted = sorter_transform(root);
     const std::string expected_sorted = divbwt_transform(root);
-    for (const SorterForm form : every_sorter_form) {
+    for (const SorterSetup& setup : every_sorter_setup) {
         const std::string by_form =
-            form == SorterForm::flags_in_index ? sorted : sorter_transform(root, form);
+            &setup == &every_sorter_setup[0] ? sorted : sorter_transform(root, setup);
         if (by_form != expected_sorted) {
             fail("the sorter's transform of the Lyndon root differs from divbwt's", word.size());
         }

@@ -26,41 +26,51 @@ inline std::string lyndon_root(std::string_view word)
 
 // The sorter's three forms: 32-bit indices with flags in their top bit (words under 2^31 bytes),
 // 32-bit indices with flags in a bit vector (words from 2^31 to 2^32 - 1 bytes), and 64-bit
-// indices (longer words). Tests run each on words of every length.
+// indices (longer words).
 enum class SorterForm { flags_in_index, flag_bit_vector, wide_index };
 
-inline constexpr SorterForm every_sorter_form[] = {
-    SorterForm::flags_in_index, SorterForm::flag_bit_vector, SorterForm::wide_index};
+// One way to run the sorter: a form, and the threads sharing its parallel passes in blocks of
+// `block` slots.
+struct SorterSetup {
+    const char* name;
+    SorterForm form;
+    unsigned threads;
+    std::size_t block;
+};
 
-inline const char* form_name(SorterForm form)
-{
-    switch (form) {
-    case SorterForm::flags_in_index:
-        return "flags_in_index";
-    case SorterForm::flag_bit_vector:
-        return "flag_bit_vector";
-    case SorterForm::wide_index:
-        return "wide_index";
-    }
-    return "unknown";
-}
+// Tests run each form on one thread with the programs' blocks, and on several threads with
+// blocks of a few cache lines, so that every block boundary and every thread's share of a pass
+// is crossed on words of a few hundred bytes.
+inline constexpr SorterSetup every_sorter_setup[] = {
+    {"flags_in_index", SorterForm::flags_in_index, 1, suffix_sort::SortOptions{}.block},
+    {"flag_bit_vector", SorterForm::flag_bit_vector, 1, suffix_sort::SortOptions{}.block},
+    {"wide_index", SorterForm::wide_index, 1, suffix_sort::SortOptions{}.block},
+    {"flags_in_index_4_threads", SorterForm::flags_in_index, 4, 64},
+    {"flag_bit_vector_3_threads", SorterForm::flag_bit_vector, 3, 128},
+    {"wide_index_2_threads", SorterForm::wide_index, 2, 64},
+};
 
-// The cyclic transform of the Lyndon word `root` by suffix_sort::lyndon_bwt in the given form,
-// reporting its progress to `report` when that is not null.
-inline std::string sorter_transform(std::string root, SorterForm form = SorterForm::flags_in_index,
+// The cyclic transform of the Lyndon word `root` by suffix_sort::lyndon_bwt, run as `setup`
+// says, reporting its progress to `report` when that is not null.
+inline std::string sorter_transform(std::string root,
+                                    const SorterSetup& setup = every_sorter_setup[0],
                                     suffix_sort::ProgressReport report = nullptr)
 {
     auto* const bytes = reinterpret_cast<unsigned char*>(root.data());
-    if (form == SorterForm::wide_index) {
+    suffix_sort::SortOptions options;
+    options.report = report;
+    options.threads = setup.threads;
+    options.block = setup.block;
+    if (setup.form == SorterForm::wide_index) {
         std::vector<std::uint64_t> workspace(root.size());
-        suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data(), report);
+        suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data(), options);
         return root;
     }
+    options.layout = setup.form == SorterForm::flag_bit_vector
+                         ? suffix_sort::FlagLayout::in_bit_vector
+                         : suffix_sort::FlagLayout::in_index;
     std::vector<std::uint32_t> workspace(root.size());
-    suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data(), report,
-                            form == SorterForm::flag_bit_vector
-                                ? suffix_sort::FlagLayout::in_bit_vector
-                                : suffix_sort::FlagLayout::in_index);
+    suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data(), options);
     return root;
 }
 

@@ -1,0 +1,6 @@
+// How many CPUs this process may run on.
+#pragma once
+
+// The number of CPUs in the process's affinity mask (so `taskset -c 0-3` gives 4), at least 1.
+// 1 where the program is built without threads, as on Windows.
+unsigned available_cpus();

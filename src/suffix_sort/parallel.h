@@ -1,0 +1,77 @@
+// Passes whose steps are independent, split into blocks and run on several threads.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#if !defined(BWT_SINGLE_THREAD)
+#include <thread>
+#endif
+
+namespace suffix_sort::detail {
+
+// How a pass is split: into blocks of `block` slots (a multiple of 64, so that no two blocks
+// share a word of a bit vector of flags), run on up to `threads` threads.
+struct Parallel {
+    unsigned threads;
+    std::size_t block;
+
+    // The number of blocks that cover n slots.
+    std::size_t blocks(std::size_t n) const { return n == 0 ? 0 : (n - 1) / block + 1; }
+
+    // The slots [begin, end) of block b of n slots.
+    std::pair<std::size_t, std::size_t> range(std::size_t b, std::size_t n) const
+    {
+        return {b * block, std::min(n, (b + 1) * block)};
+    }
+};
+
+// Calls work(b) for every block b in [0, blocks), each exactly once: with one thread, or where
+// there is one block, in order on the calling thread; otherwise spread over the threads, the
+// calling thread among them, each taking every threads-th block. Returns when all are done.
+// Throws std::bad_alloc, once the threads already started have finished, when a thread cannot
+// be started.
+template <class Work> void for_each_block(const Parallel& parallel, std::size_t blocks, Work work)
+{
+    const std::size_t threads = std::min<std::size_t>(parallel.threads, blocks);
+#if !defined(BWT_SINGLE_THREAD)
+    if (threads > 1) {
+        const auto share = [&](std::size_t first) {
+            for (std::size_t b = first; b < blocks; b += threads) {
+                work(b);
+            }
+        };
+        std::vector<std::thread> helpers;
+        bool started = true;
+        try {
+            helpers.reserve(threads - 1);
+            for (std::size_t t = 1; t < threads; ++t) {
+                helpers.emplace_back(share, t);
+            }
+        } catch (const std::system_error&) {
+            started = false;
+        } catch (const std::bad_alloc&) {
+            started = false;
+        }
+        if (started) {
+            share(0);
+        }
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+        if (!started) {
+            throw std::bad_alloc();
+        }
+        return;
+    }
+#endif
+    for (std::size_t b = 0; b < blocks; ++b) {
+        work(b);
+    }
+}
+
+} // namespace suffix_sort::detail
