@@ -144,7 +144,7 @@ std::uint64_t cyclic_bwt_workspace_bytes(std::uint64_t root_length)
         return 8 * root_length;
     }
     const std::uint64_t flags = root_length > suffix_sort::max_length_with_flags_in_index
-                                    ? 8 * std::uint64_t{suffix_sort::flag_words(root_length)}
+                                    ? 8 * suffix_sort::flag_words(root_length)
                                     : 0;
     return 4 * root_length + flags;
 }

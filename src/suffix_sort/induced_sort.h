@@ -370,10 +370,7 @@ Index name_lms_substrings(const Symbol* text, Index n, Flags slots, Index m,
     // may share them. A block reads and writes only its own entries; what it needs from its
     // neighbours is copied out before each pass.
     const std::size_t blocks = parallel.blocks(m);
-    const auto block_range = [&](std::size_t b) {
-        const auto [begin, end] = parallel.range(b, m);
-        return std::pair{static_cast<Index>(begin), static_cast<Index>(end)};
-    };
+    const auto block_range = [&](std::size_t b) { return parallel.range(b, m); };
     std::vector<Index> before(blocks); // the entry before each block's first
     for (std::size_t b = 0; b < blocks; ++b) {
         const Index begin = block_range(b).first;

@@ -183,9 +183,9 @@ bool sort_repeated_lms(const Symbol* text, Index n, Flags slots, Index m, Index 
 // `lms` lists for it. Arguments by value, so that they stay in registers while entries are
 // written.
 template <class Index>
-void map_to_lms_positions(Index* sa, const Index* lms, std::size_t begin, std::size_t end)
+void map_to_lms_positions(Index* sa, const Index* lms, Index begin, Index end)
 {
-    for (std::size_t i = begin; i < end; ++i) {
+    for (Index i = begin; i < end; ++i) {
         if (i + detail::prefetch_distance < end) {
             __builtin_prefetch(lms + sa[i + detail::prefetch_distance]);
         }
@@ -267,7 +267,8 @@ void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare
     if (spare.length >= 2 * alphabet) {
         counts = spare.begin + alphabet;
     } else if (spare.length < alphabet) {
-        owned = std::make_unique_for_overwrite<Index[]>(2 * std::size_t{alphabet});
+        owned = std::make_unique_for_overwrite<Index[]>(
+            static_cast<std::size_t>(2 * std::uint64_t{alphabet}));
         work = owned.get();
         counts = work + alphabet;
     }
@@ -286,11 +287,10 @@ void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare
 
 // Copies the transform's bytes in SA[begin, end), left there by the final induction, over the
 // text.
-template <class Flags>
-void copy_transform(unsigned char* text, const typename Flags::Index* sa, std::size_t begin,
-                    std::size_t end)
+template <class Flags, class Index = typename Flags::Index>
+void copy_transform(unsigned char* text, const Index* sa, Index begin, Index end)
 {
-    for (std::size_t i = begin; i < end; ++i) {
+    for (Index i = begin; i < end; ++i) {
         text[i] = static_cast<unsigned char>(Flags::value(sa[i]));
     }
 }
@@ -336,7 +336,8 @@ void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace,
         transform_lyndon_word(text, length, slots, options);
         return;
     }
-    const auto bits = std::make_unique_for_overwrite<std::uint64_t[]>(flag_words(n));
+    const auto bits =
+        std::make_unique_for_overwrite<std::uint64_t[]>(static_cast<std::size_t>(flag_words(n)));
     detail::FlagBits<Index> slots{workspace, bits.get()};
     transform_lyndon_word(text, length, slots, options);
 }

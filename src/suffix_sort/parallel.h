@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -20,13 +21,19 @@ struct Parallel {
     unsigned threads;
     std::size_t block;
 
-    // The number of blocks that cover n slots.
-    std::size_t blocks(std::size_t n) const { return n == 0 ? 0 : (n - 1) / block + 1; }
+    // The number of blocks that cover n slots, n of an index type. Assumes the slots are in
+    // memory, so that the count fits.
+    template <class Index> std::size_t blocks(Index n) const
+    {
+        return n == 0 ? 0 : static_cast<std::size_t>((n - 1) / block + 1);
+    }
 
     // The slots [begin, end) of block b of n slots.
-    std::pair<std::size_t, std::size_t> range(std::size_t b, std::size_t n) const
+    template <class Index> std::pair<Index, Index> range(std::size_t b, Index n) const
     {
-        return {b * block, std::min(n, (b + 1) * block)};
+        const Index begin = static_cast<Index>(b * block);
+        return {begin,
+                static_cast<Index>(std::min<std::uint64_t>(n, std::uint64_t{begin} + block))};
     }
 };
 
@@ -37,8 +44,8 @@ struct Parallel {
 // be started.
 template <class Work> void for_each_block(const Parallel& parallel, std::size_t blocks, Work work)
 {
-    const std::size_t threads = std::min<std::size_t>(parallel.threads, blocks);
 #if !defined(BWT_SINGLE_THREAD)
+    const std::size_t threads = std::min<std::size_t>(parallel.threads, blocks);
     if (threads > 1) {
         const auto share = [&](std::size_t first) {
             for (std::size_t b = first; b < blocks; b += threads) {
@@ -68,6 +75,8 @@ template <class Work> void for_each_block(const Parallel& parallel, std::size_t 
         }
         return;
     }
+#else
+    (void)parallel;
 #endif
     for (std::size_t b = 0; b < blocks; ++b) {
         work(b);

@@ -19,7 +19,7 @@ inline constexpr std::size_t max_length_32 = 0xFFFFFFFF;
 enum class FlagLayout { in_index, in_bit_vector };
 
 // The number of 64-bit words of the bit vector that a word of n bytes needs in that layout.
-constexpr std::size_t flag_words(std::size_t n)
+constexpr std::uint64_t flag_words(std::uint64_t n)
 {
     return n / 64 + 1;
 }
