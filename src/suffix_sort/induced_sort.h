@@ -351,6 +351,38 @@ void write_names(Flags slots, Index* slot, Index begin, Index end, Index name, b
     }
 }
 
+// Names SA[0..m) as name_lms_substrings() does, in one pass on one thread: each substring is
+// compared with the one before it and named at once, and a repeated name flags its entry and
+// slot as soon as the second of them is seen.
+template <class Symbol, class Flags, class Index = typename Flags::Index>
+Index name_in_one_pass(const Symbol* text, Index n, Flags slots, Index m)
+{
+    Index* const sa = slots.sa;
+    Index* const slot = sa + m;
+    Index names = 0;
+    Index previous = sa[0];
+    Index previous_length = lms_length(text, n, previous);
+    slot[previous / 2] = 1;
+    for (Index i = 1; i < m; ++i) {
+        if (i + prefetch_distance < m) {
+            __builtin_prefetch(text + sa[i + prefetch_distance]);
+        }
+        const Index p = sa[i];
+        const Index length = lms_length(text, n, p);
+        if (length == previous_length && same_lms_substrings(text, n, p, previous, length)) {
+            slot[previous / 2] |= top_bit<Index>;
+            slots.put(i - 1, previous, true);
+            slots.put(i, p, true);
+            slot[p / 2] = (names + 1) | top_bit<Index>;
+        } else {
+            slot[p / 2] = ++names + 1;
+        }
+        previous = p;
+        previous_length = length;
+    }
+    return names + 1;
+}
+
 // Names the LMS substrings sorted in SA[0..m): equal substrings get equal names, in order from
 // 0. Writes name + 1 at SA[m + p / 2] for each LMS position p (LMS positions are at least two
 // apart, so the slots differ and fit below n) and 0 in the other slots of SA[m..n). A name that
@@ -365,11 +397,14 @@ Index name_lms_substrings(const Symbol* text, Index n, Flags slots, Index m,
     Index* const sa = slots.sa;
     Index* const slot = sa + m;
     std::fill(slot, sa + n, Index{0});
+    const std::size_t blocks = parallel.blocks(m);
+    if (parallel.threads == 1 || blocks == 1) {
+        return name_in_one_pass(text, n, slots, m);
+    }
 
     // The order is cut into blocks, each compared and then named on its own, so that threads
     // may share them. A block reads and writes only its own entries; what it needs from its
     // neighbours is copied out before each pass.
-    const std::size_t blocks = parallel.blocks(m);
     const auto block_range = [&](std::size_t b) { return parallel.range(b, m); };
     std::vector<Index> before(blocks); // the entry before each block's first
     for (std::size_t b = 0; b < blocks; ++b) {
