@@ -405,29 +405,29 @@ Index name_lms_substrings(const Symbol* text, Index n, Flags slots, Index m,
     // The order is cut into blocks, each compared and then named on its own, so that threads
     // may share them. A block reads and writes only its own entries; what it needs from its
     // neighbours is copied out before each pass.
-    const auto block_range = [&](std::size_t b) { return parallel.range(b, m); };
+
     std::vector<Index> before(blocks); // the entry before each block's first
     for (std::size_t b = 0; b < blocks; ++b) {
-        const Index begin = block_range(b).first;
+        const Index begin = parallel.range(b, m).first;
         before[b] = sa[begin == 0 ? 0 : begin - 1];
     }
     std::vector<Index> first_name(blocks); // how many entries start a name, then the names
     for_each_block(parallel, blocks, [&](std::size_t b) {
-        const auto [begin, end] = block_range(b);
+        const auto [begin, end] = parallel.range(b, m);
         first_name[b] = flag_equal_neighbours(text, n, slots, begin, end, before[b]);
     });
 
     std::vector<char> next_same(blocks); // whether the entry after each block's last is flagged
     Index names = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
-        const Index end = block_range(b).second;
+        const Index end = parallel.range(b, m).second;
         next_same[b] = end < m && slots.flagged(sa[end], end);
         const Index new_names = first_name[b];
         first_name[b] = names;
         names += new_names;
     }
     for_each_block(parallel, blocks, [&](std::size_t b) {
-        const auto [begin, end] = block_range(b);
+        const auto [begin, end] = parallel.range(b, m);
         write_names(slots, slot, begin, end, first_name[b], next_same[b] != 0);
     });
     return names + 1;

@@ -243,8 +243,7 @@ Index sort_lms_rotations(const Symbol* text, Index n, Flags slots, Buckets<Symbo
     Index k = m;
     detail::for_each_lms(text, n, [&](Index p) { reduced[--k] = p; });
     reduced[0] = 0;
-    detail::for_each_block(parallel, parallel.blocks(m), [&](std::size_t b) {
-        const auto [begin, block_end] = parallel.range(b, m);
+    detail::for_each_range(parallel, m, [&](Index begin, Index block_end) {
         map_to_lms_positions(sa, reduced, begin, block_end);
     });
     return m;
@@ -314,8 +313,7 @@ void transform_lyndon_word(unsigned char* text, Index n, Flags slots, const Sort
     detail::place_sorted_lms(text, n, slots, m, buckets);
     progress.at(lms_placed);
     detail::induce_final<true>(text, n, slots, buckets);
-    detail::for_each_block(parallel, parallel.blocks(n), [&](std::size_t b) {
-        const auto [begin, end] = parallel.range(b, n);
+    detail::for_each_range(parallel, n, [&](Index begin, Index end) {
         copy_transform<Flags>(text, slots.sa, begin, end);
     });
     progress.at(1);

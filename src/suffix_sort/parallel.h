@@ -83,4 +83,14 @@ template <class Work> void for_each_block(const Parallel& parallel, std::size_t 
     }
 }
 
+// Calls work(begin, end) for the slots [begin, end) of every block of n slots, as
+// for_each_block() does.
+template <class Index, class Work> void for_each_range(const Parallel& parallel, Index n, Work work)
+{
+    for_each_block(parallel, parallel.blocks(n), [&](std::size_t b) {
+        const auto [begin, end] = parallel.range(b, n);
+        work(begin, end);
+    });
+}
+
 } // namespace suffix_sort::detail
