@@ -15,11 +15,14 @@
 // 2^31 bytes or more with 32-bit indices), the flags are kept in a bit vector beside SA instead.
 #pragma once
 
+#include "block_scan.h"
 #include "parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -41,6 +44,8 @@ template <class Index_> struct TopBitFlags {
     }
     void unflag(Index slot, Index entry) { sa[slot] = entry & ~top_bit<Index>; }
     void clear(Index /*n*/) {}
+    // For threads that write different slots at once: the slots share nothing else.
+    TopBitFlags shared() const { return *this; }
 };
 
 // SA with a flag for each slot kept in a bit vector of its own, n / 8 bytes, so that entries
@@ -67,6 +72,31 @@ template <class Index_> struct FlagBits {
         bits[slot / 64] &= ~(std::uint64_t{1} << (slot % 64));
     }
     void clear(Index n) { std::fill_n(bits, (std::uint64_t{n} + 63) / 64, std::uint64_t{0}); }
+
+    // The writes for threads that write different slots at once, whose bits may share a word:
+    // each bit is set or cleared atomically.
+    struct Shared {
+        Index* sa;
+        std::uint64_t* bits;
+
+        void put(Index slot, Index value, bool flag) const
+        {
+            sa[slot] = value;
+            const std::uint64_t mask = std::uint64_t{1} << (slot % 64);
+            std::atomic_ref<std::uint64_t> word(bits[slot / 64]);
+            if (flag) {
+                word.fetch_or(mask, std::memory_order_relaxed);
+            } else {
+                word.fetch_and(~mask, std::memory_order_relaxed);
+            }
+        }
+        void unflag(Index slot, Index /*entry*/) const
+        {
+            std::atomic_ref<std::uint64_t>(bits[slot / 64])
+                .fetch_and(~(std::uint64_t{1} << (slot % 64)), std::memory_order_relaxed);
+        }
+    };
+    Shared shared() const { return {sa, bits}; }
 };
 
 template <class Symbol, class Index>
@@ -115,11 +145,6 @@ template <class Symbol, class Index> struct Buckets {
         return work;
     }
 };
-
-// How far ahead, in slots, the scans fetch the text an entry points to: the scans are bound by
-// those reads, which miss the cache on long words. 64 against 32 on 2^24 bytes: dna 0.99, text
-// 0.91, random 1.00 of the time.
-inline constexpr unsigned prefetch_distance = 64;
 
 template <class Flags, class Symbol, class Index>
 void prefetch_predecessor(const Symbol* text, Index entry)
@@ -192,38 +217,144 @@ template <class Symbol, class Index> bool is_lms(const Symbol* text, Index p)
     return p == 0 || text[p - 1] > text[p];
 }
 
-// The L scan of an induction, from entries placed in SA: places n - 1, the predecessor of
-// position 0, then the L-type predecessor of every entry, in order. A flagged entry (its
-// predecessor is S-type) loses its flag and waits for the S scan; an unflagged one, once its
-// predecessor is placed, is replaced by spent(slot, entry, predecessor's symbol).
-template <class Symbol, class Flags, class Index = typename Flags::Index, class Spent>
-void induce_l_types(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets,
-                    Spent spent)
-{
-    const Index* const sa = slots.sa;
-    Index* const heads = buckets.heads();
-    slots.put(heads[text[n - 1]]++, n - 1, s_before(text, n - 1));
-    scan_up<Flags>(text, sa, n, [&](Index i) {
-        const Index v = sa[i];
+// The inductions the scans serve: the first, which sorts the LMS substrings; the last, which
+// leaves the sorted rotations in SA; and the last at the top level, which leaves the transform.
+enum class Induction { substrings, rotations, transform };
+
+// The step of the L scan at an entry: an unflagged entry induces its predecessor, L-type, which
+// is flagged where its own predecessor is S-type. A flagged entry (its predecessor is S-type)
+// loses its flag and waits for the S scan; an entry whose predecessor is placed is then spent:
+// emptied while the substrings are sorted, otherwise flagged as done, and at the top level
+// replaced by the predecessor's symbol, its rotation's last.
+template <Induction induction, class Symbol, class Index> struct LStep {
+    const Symbol* text;
+
+    static bool induces(Index v, bool flagged) { return v != 0 && !flagged; }
+
+    Induced<Symbol, Index> induce(Index v) const
+    {
+        const Index p = v - 1;
+        return {text[p], p, s_before(text, p)};
+    }
+
+    template <class Slots>
+    static void settle(Slots slots, Index i, Index v, bool flagged, Symbol symbol)
+    {
         if (v == 0) {
             return;
         }
-        if (slots.flagged(v, i)) {
+        if (flagged) {
             slots.unflag(i, v);
-            return;
+        } else if constexpr (induction == Induction::substrings) {
+            slots.sa[i] = 0;
+        } else {
+            slots.put(i, induction == Induction::transform ? Index{symbol} : v, true);
         }
+    }
+};
+
+// The step of the S scan at an entry: an unflagged entry induces its predecessor, S-type, which
+// is flagged where it is an LMS position. While the substrings are sorted, LMS positions stay
+// and every other entry is emptied once it has induced. In the last induction a flagged entry is
+// final (unflagged again in SA) and an entry that induces is done; at the top level it becomes
+// the predecessor's symbol, and an LMS predecessor, which induces nothing more, is placed as its
+// own predecessor's symbol at once.
+template <Induction induction, class Symbol, class Index> struct SStep {
+    const Symbol* text;
+    Index n;
+
+    static bool induces(Index v, bool flagged) { return v != 0 && !flagged; }
+
+    Induced<Symbol, Index> induce(Index v) const
+    {
         const Index p = v - 1;
-        const Symbol c = text[p];
-        slots.put(heads[c]++, p, s_before(text, p));
-        spent(i, v, c);
-    });
+        const bool lms = is_lms(text, p);
+        Index entry = p;
+        if (induction == Induction::transform && lms) {
+            entry = text[p == 0 ? n - 1 : p - 1];
+        }
+        return {text[p], entry, lms};
+    }
+
+    template <class Slots>
+    static void settle(Slots slots, Index i, Index v, bool flagged, Symbol symbol)
+    {
+        if constexpr (induction == Induction::substrings) {
+            if (induces(v, flagged)) {
+                slots.sa[i] = 0;
+            }
+        } else if constexpr (induction == Induction::rotations) {
+            if (flagged) {
+                slots.unflag(i, v);
+            }
+        } else if (induces(v, flagged)) {
+            slots.put(i, Index{symbol}, true);
+        }
+    }
+};
+
+// The largest alphabet whose scans share their rounds among threads, for rounds of `block`
+// slots per thread: each round deals out every symbol's bucket to every thread.
+constexpr std::size_t largest_shared_alphabet(std::size_t block)
+{
+    return std::max<std::size_t>(256, block / 4);
+}
+
+// Runs a scan of SA over the step `step`: up (the L scan) or down (the S scan). `buckets` gives
+// the alphabet, and `bounds` where each symbol's bucket takes its next entry, heads going up,
+// tails going down; they are left as the scan ends. A word longer than one block over an
+// alphabet small beside it is scanned on the threads `parallel` gives; any other on the calling
+// thread.
+template <bool up, class Step, class Symbol, class Flags, class Index = typename Flags::Index>
+void scan(const Step& step, const Buckets<Symbol, Index>& buckets, Flags slots, Index* bounds,
+          const Parallel& parallel)
+{
+    const Index n = buckets.n;
+#if !defined(BWT_SINGLE_THREAD)
+    if (parallel.threads > 1 && n > parallel.block &&
+        buckets.alphabet <= largest_shared_alphabet(parallel.block)) {
+        BlockScan<up, Step, Flags>(step, n, slots, bounds, buckets.alphabet, parallel).run();
+        return;
+    }
+#else
+    (void)parallel;
+#endif
+    const auto visit = [&](Index i) {
+        step_at(step, slots, i, [bounds](Symbol c) { return up ? bounds[c]++ : --bounds[c]; });
+    };
+    if constexpr (up) {
+        scan_up<Flags>(buckets.text, slots.sa, n, visit);
+    } else {
+        scan_down<Flags>(buckets.text, slots.sa, n, visit);
+    }
+}
+
+// The L scan of an induction, from entries placed in SA: places n - 1, the predecessor of
+// position 0, then runs the L steps.
+template <Induction induction, class Symbol, class Flags, class Index = typename Flags::Index>
+void induce_l_types(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets,
+                    const Parallel& parallel)
+{
+    Index* const heads = buckets.heads();
+    slots.put(heads[text[n - 1]]++, n - 1, s_before(text, n - 1));
+    scan<true>(LStep<induction, Symbol, Index>{text}, buckets, slots, heads, parallel);
+}
+
+// The S scan of an induction.
+template <Induction induction, class Symbol, class Flags, class Index = typename Flags::Index>
+void induce_s_types(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets,
+                    const Parallel& parallel)
+{
+    Index* const tails = buckets.tails();
+    scan<false>(SStep<induction, Symbol, Index>{text, n}, buckets, slots, tails, parallel);
 }
 
 // Sorts the LMS substrings: on return SA[0..m) holds the m LMS positions, 0 included, in the
 // order of their substrings (equal substrings in any order), and m is returned. `counts` holds
 // the symbol counts; `work` is a table of `alphabet` entries, overwritten.
 template <class Symbol, class Flags, class Index = typename Flags::Index>
-Index sort_lms_substrings(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets)
+Index sort_lms_substrings(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets,
+                          const Parallel& parallel)
 {
     Index* const sa = slots.sa;
     std::fill_n(sa, n, Index{0});
@@ -231,20 +362,8 @@ Index sort_lms_substrings(const Symbol* text, Index n, Flags slots, Buckets<Symb
     Index* work = buckets.tails();
     for_each_lms(text, n, [&](Index p) { sa[--work[text[p]]] = p; });
 
-    // Entries whose predecessor is L-type are spent once the L scan has placed it.
-    induce_l_types(text, n, slots, buckets, [&](Index i, Index, Symbol) { sa[i] = 0; });
-
-    // S scan. LMS positions are placed flagged and stay; everything else is spent.
-    work = buckets.tails();
-    scan_down<Flags>(text, sa, n, [&](Index i) {
-        const Index v = sa[i];
-        if (v == 0 || slots.flagged(v, i)) {
-            return;
-        }
-        sa[i] = 0;
-        const Index p = v - 1;
-        slots.put(--work[text[p]], p, is_lms(text, p));
-    });
+    induce_l_types<Induction::substrings>(text, n, slots, buckets, parallel);
+    induce_s_types<Induction::substrings>(text, n, slots, buckets, parallel);
 
     Index m = 0;
     for (Index i = 0; i < n; ++i) {
@@ -460,42 +579,12 @@ void place_sorted_lms(const Symbol* text, Index n, Flags slots, Index m,
 // sorted rotations in SA, unflagged; with it true it leaves in each slot i the last symbol of
 // rotation i (Flags::value() of the entry), the word's transform.
 template <bool emit_transform, class Symbol, class Flags, class Index = typename Flags::Index>
-void induce_final(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets)
+void induce_final(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets,
+                  const Parallel& parallel)
 {
-    Index* const sa = slots.sa;
-
-    // An entry whose predecessor the L scan places is done: flagged, or replaced by its last
-    // symbol.
-    induce_l_types(text, n, slots, buckets, [&](Index i, Index v, Symbol c) {
-        slots.put(i, emit_transform ? Index{c} : v, true);
-    });
-
-    // S scan. A done entry is final; an unflagged one places its S-type predecessor. An LMS
-    // predecessor needs no further step, so the transform takes its last symbol at once.
-    Index* const work = buckets.tails();
-    scan_down<Flags>(text, sa, n, [&](Index i) {
-        const Index v = sa[i];
-        if (slots.flagged(v, i)) {
-            if constexpr (!emit_transform) {
-                slots.unflag(i, v);
-            }
-            return;
-        }
-        if (v == 0) {
-            return;
-        }
-        const Index p = v - 1;
-        const Symbol c = text[p];
-        const bool lms = is_lms(text, p);
-        Index entry = p;
-        if (emit_transform && lms) {
-            entry = text[p == 0 ? n - 1 : p - 1];
-        }
-        slots.put(--work[c], entry, lms);
-        if constexpr (emit_transform) {
-            slots.put(i, Index{c}, true);
-        }
-    });
+    constexpr Induction induction = emit_transform ? Induction::transform : Induction::rotations;
+    induce_l_types<induction>(text, n, slots, buckets, parallel);
+    induce_s_types<induction>(text, n, slots, buckets, parallel);
 }
 
 } // namespace suffix_sort::detail

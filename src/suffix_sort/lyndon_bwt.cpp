@@ -201,7 +201,7 @@ Index sort_lms_rotations(const Symbol* text, Index n, Flags slots, Buckets<Symbo
 {
     constexpr Index flag = detail::top_bit<Index>;
     Index* const sa = slots.sa;
-    const Index m = detail::sort_lms_substrings(text, n, slots, buckets);
+    const Index m = detail::sort_lms_substrings(text, n, slots, buckets, parallel);
     progress.at(substrings_sorted);
     const Index names = detail::name_lms_substrings(text, n, slots, m, parallel);
     progress.at(substrings_named);
@@ -280,7 +280,7 @@ void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare
     const Index m = sort_lms_rotations(text, n, slots, buckets, spare, progress, parallel);
     detail::place_sorted_lms(text, n, slots, m, buckets);
     progress.at(lms_placed);
-    detail::induce_final<false>(text, n, slots, buckets);
+    detail::induce_final<false>(text, n, slots, buckets, parallel);
     progress.at(1);
 }
 
@@ -312,7 +312,7 @@ void transform_lyndon_word(unsigned char* text, Index n, Flags slots, const Sort
         sort_lms_rotations(text, n, slots, buckets, Spare<Index>{nullptr, 0}, progress, parallel);
     detail::place_sorted_lms(text, n, slots, m, buckets);
     progress.at(lms_placed);
-    detail::induce_final<true>(text, n, slots, buckets);
+    detail::induce_final<true>(text, n, slots, buckets, parallel);
     detail::for_each_range(parallel, n, [&](Index begin, Index end) {
         copy_transform<Flags>(text, slots.sa, begin, end);
     });

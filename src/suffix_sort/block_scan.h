@@ -1,0 +1,258 @@
+// One step of an induction scan, and the scan of a byte-level word run in rounds on several
+// threads.
+//
+// A scan visits the slots of SA in one direction (up for the L scan, down for the S scan); the
+// entry in a visited slot may induce its predecessor, which goes to the next free slot of the
+// bucket of the predecessor's symbol, always further along the scan. A step is split into what
+// it reads (Step::induces() and Step::induce(), which reads the text where the entry points) and
+// what it writes (the induced entry, and Step::settle(), which updates the visited slot), so
+// that the reads of many steps may run ahead of their writes.
+#pragma once
+
+#include "parallel.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#if !defined(BWT_SINGLE_THREAD)
+#include <barrier>
+#endif
+
+namespace suffix_sort::detail {
+
+// How far ahead, in slots, the scans fetch the text an entry points to: the scans are bound by
+// those reads, which miss the cache on long words. 64 against 32 on 2^24 bytes: dna 0.99, text
+// 0.91, random 1.00 of the time.
+inline constexpr unsigned prefetch_distance = 64;
+
+// What a step induces: `entry`, flagged where `flag`, goes into the bucket of `symbol`.
+template <class Symbol, class Index> struct Induced {
+    Symbol symbol;
+    Index entry;
+    bool flag;
+};
+
+// The step at slot i: places what the entry there induces, if anything, at the slot
+// next_slot(symbol) returns, then settles slot i.
+template <class Step, class Flags, class NextSlot, class Index = typename Flags::Index>
+void step_at(const Step& step, Flags slots, Index i, NextSlot next_slot)
+{
+    const Index v = slots.sa[i];
+    const bool flagged = slots.flagged(v, i);
+    decltype(step.induce(v).symbol) symbol{};
+    if (Step::induces(v, flagged)) {
+        const auto induced = step.induce(v);
+        symbol = induced.symbol;
+        slots.put(next_slot(symbol), induced.entry, induced.flag);
+    }
+    Step::settle(slots, i, v, flagged, symbol);
+}
+
+#if !defined(BWT_SINGLE_THREAD)
+
+// A scan in rounds shared by several threads, for an alphabet small beside a round. In a round each
+// thread first reads its share of the slots: which entries induce, and what (the text reads, which
+// miss the cache). Then, on one thread, every bucket's next slots are dealt out to the threads in
+// scan order, from per-thread counts. Then each thread writes its share's induced entries and
+// settles its slots.
+//
+// A round must end before the first slot that an entry induced during it may take, since such
+// an entry is not there when the round reads. An entry induces into a bucket whose next slot lies
+// ahead of it, so a round ends at the nearest next slot ahead of its start, whatever the
+// entries. Where that is close, the scan goes on alone for a stretch, as the plain scan does.
+//
+// Positions along the scan are counted from its start ("places": the slot for an upward scan,
+// n - 1 - slot for a downward one), so that one form serves both directions.
+template <bool up, class Step, class Flags, class Index = typename Flags::Index> class BlockScan {
+    using Symbol = decltype(std::declval<Step>().induce(Index{}).symbol);
+
+  public:
+    // `bounds`: where each symbol's bucket of the `alphabet` takes its next entry, a head (up) or a
+    // tail (down); left as the plain scan would leave them. `parallel.threads` >= 2; a round covers
+    // at most `parallel.block` slots per thread, and a stretch shorter than an eighth of that runs
+    // alone. Takes (threads + 1) * sizeof(Index) bytes per symbol of the alphabet and
+    // sizeof(Symbol) + sizeof(Index) + 1 bytes per slot of a round.
+    BlockScan(const Step& step, Index n, Flags slots, Index* bounds, Index alphabet,
+              const Parallel& parallel)
+        : step_(step), n_(n), slots_(slots), bounds_(bounds), alphabet_(alphabet),
+          threads_(parallel.threads), longest_round_(static_cast<Index>(threads_ * parallel.block)),
+          shortest_round_(static_cast<Index>(std::max<std::size_t>(1, parallel.block / 8))),
+          next_(alphabet), symbols_(longest_round_), entries_(longest_round_),
+          marks_(longest_round_), counts_(std::size_t{threads_} * alphabet), shares_(threads_)
+    {
+    }
+
+    void run()
+    {
+        for (std::size_t c = 0; c < alphabet_; ++c) {
+            next_[c] = up ? bounds_[c] : n_ - bounds_[c];
+        }
+        start_round(0);
+        std::barrier sync(static_cast<std::ptrdiff_t>(threads_), [this]() noexcept {
+            if (reading_) {
+                deal_out();
+            } else {
+                start_round(end_);
+            }
+            reading_ = !reading_;
+        });
+        run_together(threads_, [&](unsigned t) {
+            while (begin_ < n_) {
+                read(t);
+                sync.arrive_and_wait();
+                write(t);
+                sync.arrive_and_wait();
+            }
+        });
+        for (std::size_t c = 0; c < alphabet_; ++c) {
+            bounds_[c] = up ? next_[c] : n_ - next_[c];
+        }
+    }
+
+  private:
+    // The bits of a slot's mark: read in the read pass for the write pass, so that a thread
+    // never reads a flag whose word another thread writes.
+    static constexpr unsigned char flagged_mark = 1;
+    static constexpr unsigned char induces_mark = 2;
+    static constexpr unsigned char induced_flag_mark = 4;
+
+    struct Share {
+        Index begin;
+        Index end;
+    };
+
+    Index slot(Index place) const { return up ? place : n_ - 1 - place; }
+
+    // The end of a round from `begin`: the nearest next slot of a bucket ahead of it. A bucket
+    // whose next slot is not ahead takes no entry from the round.
+    Index round_end(Index begin) const
+    {
+        Index end = begin + std::min<Index>(n_ - begin, longest_round_);
+        for (std::size_t c = 0; c < alphabet_; ++c) {
+            if (next_[c] > begin) {
+                end = std::min(end, next_[c]);
+            }
+        }
+        return end;
+    }
+
+    // Finds the next round from `begin`, scanning alone past the stretches where rounds would
+    // be short, and splits it into the threads' shares.
+    void start_round(Index begin) noexcept
+    {
+        Index end = round_end(begin);
+        while (end < n_ && end - begin < shortest_round_) {
+            end = begin + std::min<Index>(n_ - begin, shortest_round_);
+            run_alone(begin, end);
+            begin = end;
+            end = round_end(begin);
+        }
+        begin_ = begin;
+        end_ = end;
+        const Index length = end - begin;
+        for (unsigned t = 0; t < threads_; ++t) {
+            shares_[t] = {begin + static_cast<Index>(std::uint64_t{length} * t / threads_),
+                          begin + static_cast<Index>(std::uint64_t{length} * (t + 1) / threads_)};
+        }
+    }
+
+    void run_alone(Index begin, Index end)
+    {
+        for (Index place = begin; place < end; ++place) {
+            if (place + prefetch_distance < end) {
+                prefetch(slot(place + prefetch_distance));
+            }
+            step_at(step_, slots_, slot(place),
+                    [this](Symbol symbol) { return slot(next_[symbol]++); });
+        }
+    }
+
+    void read(unsigned t)
+    {
+        Index* const counts = counts_.data() + t * alphabet_;
+        std::fill_n(counts, alphabet_, Index{0});
+        const auto [begin, end] = shares_[t];
+        for (Index place = begin; place < end; ++place) {
+            if (place + prefetch_distance < end) {
+                prefetch(slot(place + prefetch_distance));
+            }
+            const Index i = slot(place);
+            const Index v = slots_.sa[i];
+            const bool flagged = slots_.flagged(v, i);
+            unsigned char mark = flagged ? flagged_mark : 0;
+            if (Step::induces(v, flagged)) {
+                const auto induced = step_.induce(v);
+                symbols_[place - begin_] = induced.symbol;
+                entries_[place - begin_] = induced.entry;
+                mark |= induces_mark | (induced.flag ? induced_flag_mark : 0);
+                ++counts[induced.symbol];
+            }
+            marks_[place - begin_] = mark;
+        }
+    }
+
+    // Gives each thread, for each bucket, the first place of its entries there.
+    void deal_out() noexcept
+    {
+        for (std::size_t c = 0; c < alphabet_; ++c) {
+            Index next = next_[c];
+            for (unsigned t = 0; t < threads_; ++t) {
+                const Index count = counts_[t * alphabet_ + c];
+                counts_[t * alphabet_ + c] = next;
+                next += count;
+            }
+            next_[c] = next;
+        }
+    }
+
+    void write(unsigned t)
+    {
+        Index* const next = counts_.data() + t * alphabet_;
+        auto shared = slots_.shared();
+        const auto [begin, end] = shares_[t];
+        for (Index place = begin; place < end; ++place) {
+            const Index i = slot(place);
+            const unsigned char mark = marks_[place - begin_];
+            Symbol symbol = 0;
+            if ((mark & induces_mark) != 0) {
+                symbol = symbols_[place - begin_];
+                shared.put(slot(next[symbol]++), entries_[place - begin_],
+                           (mark & induced_flag_mark) != 0);
+            }
+            Step::settle(shared, i, shared.sa[i], (mark & flagged_mark) != 0, symbol);
+        }
+    }
+
+    void prefetch(Index i) const
+    {
+        const Index p = Flags::value(slots_.sa[i]);
+        __builtin_prefetch(step_.text + (p != 0 ? p - 1 : 0));
+    }
+
+    const Step& step_;
+    const Index n_;
+    const Flags slots_;
+    Index* const bounds_;
+    const std::size_t alphabet_;
+    const unsigned threads_;
+    const Index longest_round_;
+    const Index shortest_round_;
+
+    // The round: places [begin_, end_).
+    Index begin_ = 0;
+    Index end_ = 0;
+    bool reading_ = true;
+    std::vector<Index> next_; // each bucket's next place
+    std::vector<Symbol> symbols_;
+    std::vector<Index> entries_;
+    std::vector<unsigned char> marks_;
+    std::vector<Index> counts_; // per thread and symbol: counts, then next places
+    std::vector<Share> shares_;
+};
+
+#endif
+
+} // namespace suffix_sort::detail
