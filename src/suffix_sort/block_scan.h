@@ -53,16 +53,16 @@ void step_at(const Step& step, Flags slots, Index i, NextSlot next_slot)
 
 #if !defined(BWT_SINGLE_THREAD)
 
-// A scan in rounds shared by several threads, for an alphabet small beside a round. In a round each
-// thread first reads its share of the slots: which entries induce, and what (the text reads, which
-// miss the cache). Then, on one thread, every bucket's next slots are dealt out to the threads in
-// scan order, from per-thread counts. Then each thread writes its share's induced entries and
-// settles its slots.
+// A scan in rounds shared by several threads, over an alphabet of at most 256 symbols. In a
+// round of `threads` shares, each thread first reads its share of the slots: which entries
+// induce, and what (the text reads, which miss the cache), counting the entries each bucket
+// takes. Then one thread deals out each bucket's next slots to the threads, in scan order. Then
+// each thread writes its share's induced entries and settles its slots.
 //
-// A round must end before the first slot that an entry induced during it may take, since such
-// an entry is not there when the round reads. An entry induces into a bucket whose next slot lies
-// ahead of it, so a round ends at the nearest next slot ahead of its start, whatever the
-// entries. Where that is close, the scan goes on alone for a stretch, as the plain scan does.
+// An entry induced during a round must not land in a slot the round has read, where it would
+// have been missed. Entries induce into buckets whose next slot lies ahead of them, so a round
+// ends at the nearest such slot ahead of its start. Where that is near, the scan goes on alone
+// for a stretch, as the plain scan does.
 //
 // Positions along the scan are counted from its start ("places": the slot for an upward scan,
 // n - 1 - slot for a downward one), so that one form serves both directions.
@@ -70,26 +70,25 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
     using Symbol = decltype(std::declval<Step>().induce(Index{}).symbol);
 
   public:
-    // `bounds`: where each symbol's bucket of the `alphabet` takes its next entry, a head (up) or a
-    // tail (down); left as the plain scan would leave them. `parallel.threads` >= 2; a round covers
-    // at most `parallel.block` slots per thread, and a stretch shorter than an eighth of that runs
-    // alone. Takes (threads + 1) * sizeof(Index) bytes per symbol of the alphabet and
-    // sizeof(Symbol) + sizeof(Index) + 1 bytes per slot of a round.
-    BlockScan(const Step& step, Index n, Flags slots, Index* bounds, Index alphabet,
+    static constexpr std::size_t largest_alphabet = 256;
+
+    // `bounds`: where each symbol's bucket of the alphabet [0, alphabet) takes its next entry, a
+    // head (up) or a tail (down); left as the plain scan would leave them. Assumes alphabet <=
+    // largest_alphabet and parallel.threads >= 2. A round covers up to `parallel.block` slots per
+    // thread, and a stretch of a sixteenth of that runs alone. Takes sizeof(Symbol) +
+    // sizeof(Index) + 1 bytes per slot of a round.
+    BlockScan(const Step& step, Index n, Flags slots, Index* bounds, std::size_t alphabet,
               const Parallel& parallel)
-        : step_(step), n_(n), slots_(slots), bounds_(bounds), alphabet_(alphabet),
-          threads_(parallel.threads), longest_round_(static_cast<Index>(threads_ * parallel.block)),
-          shortest_round_(static_cast<Index>(std::max<std::size_t>(1, parallel.block / 8))),
-          next_(alphabet), symbols_(longest_round_), entries_(longest_round_),
-          marks_(longest_round_), counts_(std::size_t{threads_} * alphabet), shares_(threads_)
+        : step_(step), n_(n), slots_(slots), bounds_(bounds), threads_(parallel.threads),
+          longest_round_(static_cast<Index>(threads_ * parallel.block)),
+          alone_stretch_(static_cast<Index>(std::max<std::size_t>(1, parallel.block / 16))),
+          alphabet_(alphabet), symbols_(longest_round_), entries_(longest_round_),
+          marks_(longest_round_), counts_(threads_ * alphabet), shares_(threads_)
     {
     }
 
     void run()
     {
-        for (std::size_t c = 0; c < alphabet_; ++c) {
-            next_[c] = up ? bounds_[c] : n_ - bounds_[c];
-        }
         start_round(0);
         std::barrier sync(static_cast<std::ptrdiff_t>(threads_), [this]() noexcept {
             if (reading_) {
@@ -107,14 +106,11 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
                 sync.arrive_and_wait();
             }
         });
-        for (std::size_t c = 0; c < alphabet_; ++c) {
-            bounds_[c] = up ? next_[c] : n_ - next_[c];
-        }
     }
 
   private:
-    // The bits of a slot's mark: read in the read pass for the write pass, so that a thread
-    // never reads a flag whose word another thread writes.
+    // The bits of a slot's mark. The flag is read in the read pass for the write pass, so that
+    // a thread never reads a flag whose word another thread writes.
     static constexpr unsigned char flagged_mark = 1;
     static constexpr unsigned char induces_mark = 2;
     static constexpr unsigned char induced_flag_mark = 4;
@@ -125,27 +121,29 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
     };
 
     Index slot(Index place) const { return up ? place : n_ - 1 - place; }
+    Index next_place(std::size_t c) const { return up ? bounds_[c] : n_ - bounds_[c]; }
+    Index take_place(Symbol c) { return up ? bounds_[c]++ : n_ - bounds_[c]--; }
 
-    // The end of a round from `begin`: the nearest next slot of a bucket ahead of it. A bucket
-    // whose next slot is not ahead takes no entry from the round.
+    // Where a round from `begin` ends: at the nearest next place of a bucket ahead of it (a
+    // bucket whose next place is not ahead takes no entry from it).
     Index round_end(Index begin) const
     {
         Index end = begin + std::min<Index>(n_ - begin, longest_round_);
         for (std::size_t c = 0; c < alphabet_; ++c) {
-            if (next_[c] > begin) {
-                end = std::min(end, next_[c]);
+            if (next_place(c) > begin) {
+                end = std::min(end, next_place(c));
             }
         }
         return end;
     }
 
-    // Finds the next round from `begin`, scanning alone past the stretches where rounds would
-    // be short, and splits it into the threads' shares.
+    // Finds the next round from `begin`, scanning alone past the places where rounds would be
+    // short, and splits it into the threads' shares.
     void start_round(Index begin) noexcept
     {
         Index end = round_end(begin);
-        while (end < n_ && end - begin < shortest_round_) {
-            end = begin + std::min<Index>(n_ - begin, shortest_round_);
+        while (end < n_ && end - begin < alone_stretch_) {
+            end = std::min<Index>(n_, begin + alone_stretch_);
             run_alone(begin, end);
             begin = end;
             end = round_end(begin);
@@ -166,7 +164,7 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
                 prefetch(slot(place + prefetch_distance));
             }
             step_at(step_, slots_, slot(place),
-                    [this](Symbol symbol) { return slot(next_[symbol]++); });
+                    [this](Symbol symbol) { return slot(take_place(symbol)); });
         }
     }
 
@@ -198,13 +196,13 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
     void deal_out() noexcept
     {
         for (std::size_t c = 0; c < alphabet_; ++c) {
-            Index next = next_[c];
+            Index next = next_place(c);
             for (unsigned t = 0; t < threads_; ++t) {
                 const Index count = counts_[t * alphabet_ + c];
                 counts_[t * alphabet_ + c] = next;
                 next += count;
             }
-            next_[c] = next;
+            bounds_[c] = up ? next : n_ - next;
         }
     }
 
@@ -214,8 +212,8 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
         auto shared = slots_.shared();
         const auto [begin, end] = shares_[t];
         for (Index place = begin; place < end; ++place) {
-            const Index i = slot(place);
             const unsigned char mark = marks_[place - begin_];
+            const Index i = slot(place);
             Symbol symbol = 0;
             if ((mark & induces_mark) != 0) {
                 symbol = symbols_[place - begin_];
@@ -234,18 +232,17 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
 
     const Step& step_;
     const Index n_;
-    const Flags slots_;
+    Flags slots_;
     Index* const bounds_;
-    const std::size_t alphabet_;
     const unsigned threads_;
     const Index longest_round_;
-    const Index shortest_round_;
+    const Index alone_stretch_;
+    const std::size_t alphabet_;
 
     // The round: places [begin_, end_).
     Index begin_ = 0;
     Index end_ = 0;
     bool reading_ = true;
-    std::vector<Index> next_; // each bucket's next place
     std::vector<Symbol> symbols_;
     std::vector<Index> entries_;
     std::vector<unsigned char> marks_;

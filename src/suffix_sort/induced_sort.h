@@ -293,27 +293,21 @@ template <Induction induction, class Symbol, class Index> struct SStep {
     }
 };
 
-// The largest alphabet whose scans share their rounds among threads, for rounds of `block`
-// slots per thread: each round deals out every symbol's bucket to every thread.
-constexpr std::size_t largest_shared_alphabet(std::size_t block)
-{
-    return std::max<std::size_t>(256, block / 4);
-}
-
 // Runs a scan of SA over the step `step`: up (the L scan) or down (the S scan). `buckets` gives
 // the alphabet, and `bounds` where each symbol's bucket takes its next entry, heads going up,
-// tails going down; they are left as the scan ends. A word longer than one block over an
-// alphabet small beside it is scanned on the threads `parallel` gives; any other on the calling
-// thread.
+// tails going down; they are left as the scan ends. A word longer than one block over at most
+// 256 symbols is scanned on the threads `parallel` gives; any other on the calling thread (over
+// more symbols the rounds are cut short by the many buckets, and lost time in a first trial).
 template <bool up, class Step, class Symbol, class Flags, class Index = typename Flags::Index>
 void scan(const Step& step, const Buckets<Symbol, Index>& buckets, Flags slots, Index* bounds,
           const Parallel& parallel)
 {
     const Index n = buckets.n;
 #if !defined(BWT_SINGLE_THREAD)
+    using Shared = BlockScan<up, Step, Flags>;
     if (parallel.threads > 1 && n > parallel.block &&
-        buckets.alphabet <= largest_shared_alphabet(parallel.block)) {
-        BlockScan<up, Step, Flags>(step, n, slots, bounds, buckets.alphabet, parallel).run();
+        buckets.alphabet <= Shared::largest_alphabet) {
+        Shared(step, n, slots, bounds, buckets.alphabet, parallel).run();
         return;
     }
 #else
