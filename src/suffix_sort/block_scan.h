@@ -36,9 +36,11 @@ template <class Symbol, class Index> struct Induced {
 };
 
 // The step at slot i: places what the entry there induces, if anything, at the slot
-// next_slot(symbol) returns, then settles slot i.
+// next_slot(symbol) returns, then settles slot i. Always inlined: called from two places, the
+// compiler made it a call per step, 5% more instructions on one thread.
 template <class Step, class Flags, class NextSlot, class Index = typename Flags::Index>
-void step_at(const Step& step, Flags slots, Index i, NextSlot next_slot)
+[[gnu::always_inline]] inline void step_at(const Step& step, Flags slots, Index i,
+                                           NextSlot next_slot)
 {
     const Index v = slots.sa[i];
     const bool flagged = slots.flagged(v, i);

@@ -546,6 +546,10 @@ Index name_lms_substrings(const Symbol* text, Index n, Flags slots, Index m,
     return names + 1;
 }
 
+// Over an alphabet this much smaller than the LMS positions, or smaller, these are placed a
+// bucket at a time: a binary search per symbol against a random read per position.
+inline constexpr std::uint64_t positions_per_symbol_for_runs = 64;
+
 // Places the sorted LMS positions SA[0..m) (SA[0] = 0, none flagged) at the ends of their
 // buckets, in order, and empties every other slot; no slot is left flagged.
 template <class Symbol, class Flags, class Index = typename Flags::Index>
@@ -553,18 +557,35 @@ void place_sorted_lms(const Symbol* text, Index n, Flags slots, Index m,
                       Buckets<Symbol, Index>& buckets)
 {
     Index* const sa = slots.sa;
-    std::fill(sa + m, sa + n, Index{0});
     slots.clear(n);
-    Index* work = buckets.tails();
+    Index* const tails = buckets.tails();
     // The i-th smallest LMS position moves to a slot at or after i, so going down from the
     // largest never overwrites one still to move.
+    if (std::uint64_t{buckets.alphabet} * positions_per_symbol_for_runs <= m) {
+        // In sorted order the positions of each first symbol form one run, moved as a whole.
+        Index run_end = m;
+        Index placed = n; // the first slot of the runs placed
+        for (Index c = buckets.alphabet; c-- > 0;) {
+            const Index run = static_cast<Index>(
+                std::partition_point(sa + 1, sa + run_end, [&](Index p) { return text[p] < c; }) -
+                sa);
+            const Index to = tails[c] - (run_end - run);
+            std::copy_backward(sa + run, sa + run_end, sa + tails[c]);
+            std::fill(sa + tails[c], sa + placed, Index{0});
+            placed = to;
+            run_end = run;
+        }
+        std::fill(sa, sa + placed, Index{0});
+        return;
+    }
+    std::fill(sa + m, sa + n, Index{0});
     for (Index i = m; i-- > 1;) {
         if (i > prefetch_distance) {
             __builtin_prefetch(text + sa[i - prefetch_distance]);
         }
         const Index p = sa[i];
         sa[i] = 0;
-        sa[--work[text[p]]] = p;
+        sa[--tails[text[p]]] = p;
     }
     sa[0] = 0;
 }
