@@ -183,16 +183,25 @@ void scan_down(const Symbol* text, const Index* sa, Index n, Step step)
     }
 }
 
-// Calls visit(p) for each LMS position p other than 0, from right to left, and returns the
-// number of LMS positions, 0 included.
-template <class Symbol, class Index, class Visit>
-Index for_each_lms(const Symbol* text, Index n, Visit visit)
+// Whether position j is S-type: its rotation is smaller than the one at j + 1, as the first
+// symbol after j's run of equal symbols tells. Position n - 1 is L-type: t[n - 1] > t[0].
+template <class Symbol, class Index> bool is_s_type(const Symbol* text, Index n, Index j)
 {
-    Index lms = 1;
-    // Position n - 1 is L-type: t[n - 1] > t[0].
-    bool next_is_s = false;
-    Symbol next = text[n - 1];
-    for (Index i = n - 1; i-- > 0;) {
+    while (j + 1 < n && text[j] == text[j + 1]) {
+        ++j;
+    }
+    return j + 1 < n && text[j] < text[j + 1];
+}
+
+// Calls visit(p) for each LMS position p whose predecessor lies in [begin, end), end <= n - 1,
+// from right to left, and returns their number.
+template <class Symbol, class Index, class Visit>
+Index for_each_lms_after(const Symbol* text, Index n, Index begin, Index end, Visit visit)
+{
+    Index lms = 0;
+    bool next_is_s = is_s_type(text, n, end);
+    Symbol next = text[end];
+    for (Index i = end; i-- > begin;) {
         const Symbol c = text[i];
         const bool is_s = c < next || (c == next && next_is_s);
         if (next_is_s && !is_s) {
@@ -203,6 +212,83 @@ Index for_each_lms(const Symbol* text, Index n, Visit visit)
         next = c;
     }
     return lms;
+}
+
+// Calls visit(p) for each LMS position p other than 0, from right to left, and returns the
+// number of LMS positions, 0 included.
+template <class Symbol, class Index, class Visit>
+Index for_each_lms(const Symbol* text, Index n, Visit visit)
+{
+    return for_each_lms_after(text, n, Index{0}, n - 1, visit) + 1;
+}
+
+// Calls visit(part, p) for each LMS position p other than 0, the positions split into one part
+// per thread of `parallel`, each part on a thread of its own and from right to left in it; the
+// parts are numbered from the left. Returns the number of parts.
+template <class Symbol, class Index, class Visit>
+std::size_t for_each_lms_in_parts(const Symbol* text, Index n, const Parallel& parallel,
+                                  Visit visit)
+{
+    const std::size_t parts = parallel.threads;
+    const auto bound = [&](std::size_t part) {
+        return static_cast<Index>(std::uint64_t{n - 1} * part / parts);
+    };
+    for_each_block(parallel, parts, [&](std::size_t part) {
+        for_each_lms_after(text, n, bound(part), bound(part + 1), [&](Index p) { visit(part, p); });
+    });
+    return parts;
+}
+
+// Writes the m LMS positions of the text, 0 included, in increasing order to positions[0..m).
+template <class Symbol, class Index>
+void list_lms_positions(const Symbol* text, Index n, Index m, Index* positions,
+                        const Parallel& parallel)
+{
+    positions[0] = 0;
+    if (parallel.threads == 1) {
+        Index k = m;
+        for_each_lms(text, n, [&](Index p) { positions[--k] = p; });
+        return;
+    }
+    // Counted first, each part's positions then go below those of the parts to its right.
+    std::vector<Index> ends(parallel.threads, 0);
+    for_each_lms_in_parts(text, n, parallel, [&](std::size_t part, Index) { ++ends[part]; });
+    Index end = m;
+    for (std::size_t part = ends.size(); part-- > 0;) {
+        const Index count = ends[part];
+        ends[part] = end;
+        end -= count;
+    }
+    for_each_lms_in_parts(text, n, parallel,
+                          [&](std::size_t part, Index p) { positions[--ends[part]] = p; });
+}
+
+// Puts each LMS position other than 0 into the end of its bucket, as `tails` gives them, and
+// moves the tails down past them. Over at most 256 symbols the positions are found on the
+// threads `parallel` gives; the order within a bucket is the same.
+template <class Symbol, class Index>
+void seed_lms_positions(const Symbol* text, Index n, Index alphabet, Index* tails, Index* sa,
+                        const Parallel& parallel)
+{
+    if (parallel.threads == 1 || alphabet > 256) {
+        for_each_lms(text, n, [&](Index p) { sa[--tails[text[p]]] = p; });
+        return;
+    }
+    // Counted first per part and symbol, each part's positions then go below those of the
+    // parts to its right.
+    std::vector<Index> ends(std::size_t{parallel.threads} * alphabet, 0);
+    for_each_lms_in_parts(text, n, parallel,
+                          [&](std::size_t part, Index p) { ++ends[part * alphabet + text[p]]; });
+    for (Index c = 0; c < alphabet; ++c) {
+        for (std::size_t part = parallel.threads; part-- > 0;) {
+            const Index count = ends[part * alphabet + c];
+            ends[part * alphabet + c] = tails[c];
+            tails[c] -= count;
+        }
+    }
+    for_each_lms_in_parts(text, n, parallel, [&](std::size_t part, Index p) {
+        sa[--ends[part * alphabet + text[p]]] = p;
+    });
 }
 
 // Whether position p placed by the L scan has an S-type predecessor. Assumes p >= 1.
@@ -353,8 +439,7 @@ Index sort_lms_substrings(const Symbol* text, Index n, Flags slots, Buckets<Symb
     Index* const sa = slots.sa;
     std::fill_n(sa, n, Index{0});
     slots.clear(n);
-    Index* work = buckets.tails();
-    for_each_lms(text, n, [&](Index p) { sa[--work[text[p]]] = p; });
+    seed_lms_positions(text, n, buckets.alphabet, buckets.tails(), sa, parallel);
 
     induce_l_types<Induction::substrings>(text, n, slots, buckets, parallel);
     induce_s_types<Induction::substrings>(text, n, slots, buckets, parallel);

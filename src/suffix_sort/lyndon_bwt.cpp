@@ -240,9 +240,7 @@ Index sort_lms_rotations(const Symbol* text, Index n, Flags slots, Buckets<Symbo
     buckets.recount();
 
     // Back from positions in the reduced word to LMS positions in the text.
-    Index k = m;
-    detail::for_each_lms(text, n, [&](Index p) { reduced[--k] = p; });
-    reduced[0] = 0;
+    detail::list_lms_positions(text, n, m, reduced, parallel);
     detail::for_each_range(parallel, m, [&](Index begin, Index block_end) {
         map_to_lms_positions(sa, reduced, begin, block_end);
     });
