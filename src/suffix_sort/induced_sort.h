@@ -437,20 +437,20 @@ Index sort_lms_substrings(const Symbol* text, Index n, Flags slots, Buckets<Symb
                           const Parallel& parallel)
 {
     Index* const sa = slots.sa;
-    std::fill_n(sa, n, Index{0});
+    // On the threads too: at the top level this first touches the memory.
+    for_each_range(parallel, n,
+                   [sa](Index begin, Index end) { std::fill(sa + begin, sa + end, Index{0}); });
     slots.clear(n);
     seed_lms_positions(text, n, buckets.alphabet, buckets.tails(), sa, parallel);
 
     induce_l_types<Induction::substrings>(text, n, slots, buckets, parallel);
     induce_s_types<Induction::substrings>(text, n, slots, buckets, parallel);
 
-    Index m = 0;
-    for (Index i = 0; i < n; ++i) {
-        const Index v = sa[i];
-        if (slots.flagged(v, i)) {
-            slots.put(m++, Flags::value(v), false);
-        }
-    }
+    const Index m = pack_entries<true>(sa, Index{0}, n, parallel, [&](Index i, Index v, Index& p) {
+        p = Flags::value(v);
+        return slots.flagged(v, i);
+    });
+    slots.clear(n);
     return m;
 }
 

@@ -213,12 +213,10 @@ Index sort_lms_rotations(const Symbol* text, Index n, Flags slots, Buckets<Symbo
     // The names in text order form a Lyndon word of length m whose rotations sort as the LMS
     // rotations do. It goes to the end of SA.
     Index* const reduced = sa + n - m;
-    Index end = n;
-    for (Index i = m + (n - 1) / 2 + 1; i-- > m;) {
-        if (sa[i] != 0) {
-            sa[--end] = sa[i] - 1;
-        }
-    }
+    detail::pack_entries<false>(sa, m, n, parallel, [](Index, Index name, Index& value) {
+        value = name - 1;
+        return name != 0;
+    });
 
     Index shortened = 0;
     for (Index j = 0; j < m; ++j) {

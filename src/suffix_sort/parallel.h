@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -108,6 +109,55 @@ template <class Index, class Work> void for_each_range(const Parallel& parallel,
         const auto [begin, end] = parallel.range(b, n);
         work(begin, end);
     });
+}
+
+// Packs the entries of a[begin, end) that pick(i, entry, value) keeps, in order, at the front of
+// the range (toward_front) or at its back, each replaced by the `value` pick sets; returns how
+// many. The entries after them (before them, at the back) are left unspecified. On several
+// threads each block packs its own entries, and the blocks' packed runs then move together.
+template <bool toward_front, class Index, class Pick>
+Index pack_entries(Index* a, Index begin, Index end, const Parallel& parallel, Pick pick)
+{
+    const auto pack_range = [&](Index from, Index to) {
+        Index value{};
+        if constexpr (toward_front) {
+            Index k = from;
+            for (Index i = from; i < to; ++i) {
+                if (pick(i, a[i], value)) {
+                    a[k++] = value;
+                }
+            }
+            return k - from;
+        } else {
+            Index k = to;
+            for (Index i = to; i-- > from;) {
+                if (pick(i, a[i], value)) {
+                    a[--k] = value;
+                }
+            }
+            return to - k;
+        }
+    };
+    const Index length = end - begin;
+    const std::size_t blocks = parallel.blocks(length);
+    if (parallel.threads == 1 || blocks <= 1) {
+        return pack_range(begin, end);
+    }
+    std::vector<Index> counts(blocks);
+    for_each_range(parallel, length, [&](Index from, Index to) {
+        counts[from / parallel.block] = pack_range(begin + from, begin + to);
+    });
+    Index packed = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t block = toward_front ? b : blocks - 1 - b;
+        const auto [from, to] = parallel.range(block, length);
+        const Index count = counts[block];
+        Index* const run = toward_front ? a + begin + from : a + begin + to - count;
+        Index* const place = toward_front ? a + begin + packed : a + end - packed - count;
+        std::memmove(place, run, sizeof(Index) * count);
+        packed += count;
+    }
+    return packed;
 }
 
 } // namespace suffix_sort::detail
