@@ -222,21 +222,20 @@ Index for_each_lms(const Symbol* text, Index n, Visit visit)
     return for_each_lms_after(text, n, Index{0}, n - 1, visit) + 1;
 }
 
-// Calls visit(part, p) for each LMS position p other than 0, the positions split into one part
-// per thread of `parallel`, each part on a thread of its own and from right to left in it; the
-// parts are numbered from the left. Returns the number of parts.
-template <class Symbol, class Index, class Visit>
-std::size_t for_each_lms_in_parts(const Symbol* text, Index n, const Parallel& parallel,
-                                  Visit visit)
+// Calls work(part, begin, end) for each part of the positions [0, n - 1), one part per thread of
+// `parallel`, each on a thread of its own; the parts are numbered from the left. Each finds the
+// LMS positions that follow its positions with for_each_lms_after(), keeping its counts in
+// variables of its own: counters of different threads side by side in memory would share
+// cache lines.
+template <class Index, class Work>
+void for_each_lms_part(Index n, const Parallel& parallel, Work work)
 {
     const std::size_t parts = parallel.threads;
     const auto bound = [&](std::size_t part) {
         return static_cast<Index>(std::uint64_t{n - 1} * part / parts);
     };
-    for_each_block(parallel, parts, [&](std::size_t part) {
-        for_each_lms_after(text, n, bound(part), bound(part + 1), [&](Index p) { visit(part, p); });
-    });
-    return parts;
+    for_each_block(parallel, parts,
+                   [&](std::size_t part) { work(part, bound(part), bound(part + 1)); });
 }
 
 // Writes the m LMS positions of the text, 0 included, in increasing order to positions[0..m).
@@ -251,16 +250,20 @@ void list_lms_positions(const Symbol* text, Index n, Index m, Index* positions,
         return;
     }
     // Counted first, each part's positions then go below those of the parts to its right.
-    std::vector<Index> ends(parallel.threads, 0);
-    for_each_lms_in_parts(text, n, parallel, [&](std::size_t part, Index) { ++ends[part]; });
-    Index end = m;
+    std::vector<Index> ends(parallel.threads);
+    for_each_lms_part(n, parallel, [&](std::size_t part, Index begin, Index end) {
+        ends[part] = for_each_lms_after(text, n, begin, end, [](Index) {});
+    });
+    Index below = m;
     for (std::size_t part = ends.size(); part-- > 0;) {
         const Index count = ends[part];
-        ends[part] = end;
-        end -= count;
+        ends[part] = below;
+        below -= count;
     }
-    for_each_lms_in_parts(text, n, parallel,
-                          [&](std::size_t part, Index p) { positions[--ends[part]] = p; });
+    for_each_lms_part(n, parallel, [&](std::size_t part, Index begin, Index end) {
+        Index k = ends[part];
+        for_each_lms_after(text, n, begin, end, [&](Index p) { positions[--k] = p; });
+    });
 }
 
 // Puts each LMS position other than 0 into the end of its bucket, as `tails` gives them, and
@@ -270,15 +273,19 @@ template <class Symbol, class Index>
 void seed_lms_positions(const Symbol* text, Index n, Index alphabet, Index* tails, Index* sa,
                         const Parallel& parallel)
 {
-    if (parallel.threads == 1 || alphabet > 256) {
+    constexpr std::size_t largest_alphabet = 256;
+    if (parallel.threads == 1 || alphabet > largest_alphabet) {
         for_each_lms(text, n, [&](Index p) { sa[--tails[text[p]]] = p; });
         return;
     }
     // Counted first per part and symbol, each part's positions then go below those of the
     // parts to its right.
-    std::vector<Index> ends(std::size_t{parallel.threads} * alphabet, 0);
-    for_each_lms_in_parts(text, n, parallel,
-                          [&](std::size_t part, Index p) { ++ends[part * alphabet + text[p]]; });
+    std::vector<Index> ends(std::size_t{parallel.threads} * alphabet);
+    for_each_lms_part(n, parallel, [&](std::size_t part, Index begin, Index end) {
+        Index counts[largest_alphabet] = {};
+        for_each_lms_after(text, n, begin, end, [&](Index p) { ++counts[text[p]]; });
+        std::copy_n(counts, alphabet, ends.data() + part * alphabet);
+    });
     for (Index c = 0; c < alphabet; ++c) {
         for (std::size_t part = parallel.threads; part-- > 0;) {
             const Index count = ends[part * alphabet + c];
@@ -286,8 +293,10 @@ void seed_lms_positions(const Symbol* text, Index n, Index alphabet, Index* tail
             tails[c] -= count;
         }
     }
-    for_each_lms_in_parts(text, n, parallel, [&](std::size_t part, Index p) {
-        sa[--ends[part * alphabet + text[p]]] = p;
+    for_each_lms_part(n, parallel, [&](std::size_t part, Index begin, Index end) {
+        Index next[largest_alphabet];
+        std::copy_n(ends.data() + part * alphabet, alphabet, next);
+        for_each_lms_after(text, n, begin, end, [&](Index p) { sa[--next[text[p]]] = p; });
     });
 }
 
