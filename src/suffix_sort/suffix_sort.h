@@ -36,11 +36,14 @@ struct SortOptions {
     // Where the 32-bit sorter's flags go; words over max_length_with_flags_in_index always take
     // the bit vector.
     FlagLayout layout = FlagLayout::in_index;
-    // The threads that share the passes whose steps are independent (the naming of the
-    // substrings, the map back from the reduced word, the final copy); the scans run on one.
+    // The threads that share the work: the induction scans over alphabets of up to 256 symbols
+    // (the bytes, and names where there are that few), the search for the LMS positions, the
+    // naming of the substrings, the packing and copying passes. Scans over more symbols run on
+    // one.
     unsigned threads = 1;
-    // The slots in each block of work of such a pass: a multiple of 64, at least 64. Tests set
-    // it small so that block boundaries are crossed on short words.
+    // The slots in each block of work: a multiple of 64, at least 64; a shared scan's rounds
+    // take one block per thread. Tests set it small so that block boundaries are crossed on
+    // short words.
     std::size_t block = std::size_t{1} << 16;
 };
 
@@ -55,7 +58,9 @@ struct SortOptions {
 // `workspace`: n entries owned by the caller, overwritten; the suffix array is built there.
 //
 // Memory beyond the two buffers: the top level's bucket tables, 2 KiB on the stack; in the
-// bit-vector layout flag_words(n) * 8 bytes; a few bytes per block of work. Each level of the
+// bit-vector layout flag_words(n) * 8 bytes; with several threads, a shared scan's round of
+// threads * block slots at 2 * sizeof(index) + 1 bytes a slot (4.5 MiB at 8 threads and the
+// default block), and a few bytes per block of the other passes. Each level of the
 // recursion sorts a word of names at most half as long as the one above in `workspace` and keeps
 // its bucket tables (4 or 8 bytes per name) in the part its data leaves free; only where that
 // part is too small, which happens on short words, are they allocated.
