@@ -53,9 +53,17 @@ template <class Step, class Flags, class NextSlot, class Index = typename Flags:
     Step::settle(slots, i, v, flagged, symbol);
 }
 
+// The largest alphabet whose passes per bucket are shared by threads: each round of a shared
+// scan deals out every symbol's bucket to every thread, and over many symbols the many small
+// buckets cut the rounds short. 2^24 bytes on 8 CPUs, min of 5: 1024 against 256, periodic
+// (337 names below the top) 0.964, dna 0.959; 4096 against 1024, dna 1.09; 16384 against 256
+// in a first trial, dna 1.07.
+inline constexpr std::size_t largest_shared_alphabet = 1024;
+
 #if !defined(BWT_SINGLE_THREAD)
 
-// A scan in rounds shared by several threads, over an alphabet of at most 256 symbols. In a
+// A scan in rounds shared by several threads, over an alphabet of at most
+// largest_shared_alphabet symbols. In a
 // round of `threads` shares, each thread first reads its share of the slots: which entries
 // induce, and what (the text reads, which miss the cache), counting the entries each bucket
 // takes. Then one thread deals out each bucket's next slots to the threads, in scan order. Then
@@ -72,12 +80,10 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
     using Symbol = decltype(std::declval<Step>().induce(Index{}).symbol);
 
   public:
-    static constexpr std::size_t largest_alphabet = 256;
-
     // `bounds`: where each symbol's bucket of the alphabet [0, alphabet) takes its next entry, a
     // head (up) or a tail (down); left as the plain scan would leave them. Assumes alphabet <=
-    // largest_alphabet and parallel.threads >= 2. A round covers up to `parallel.block` slots per
-    // thread, and a stretch of a sixteenth of that runs alone. Takes sizeof(Symbol) +
+    // largest_shared_alphabet and parallel.threads >= 2. A round covers up to `parallel.block`
+    // slots per thread, and a stretch of a sixteenth of that runs alone. Takes sizeof(Symbol) +
     // sizeof(Index) + 1 bytes per slot of a round.
     BlockScan(const Step& step, Index n, Flags slots, Index* bounds, std::size_t alphabet,
               const Parallel& parallel)

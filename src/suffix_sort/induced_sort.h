@@ -267,14 +267,14 @@ void list_lms_positions(const Symbol* text, Index n, Index m, Index* positions,
 }
 
 // Puts each LMS position other than 0 into the end of its bucket, as `tails` gives them, and
-// moves the tails down past them. Over at most 256 symbols the positions are found on the
+// moves the tails down past them. Over at most largest_shared_alphabet symbols the positions are
+// found on the
 // threads `parallel` gives; the order within a bucket is the same.
 template <class Symbol, class Index>
 void seed_lms_positions(const Symbol* text, Index n, Index alphabet, Index* tails, Index* sa,
                         const Parallel& parallel)
 {
-    constexpr std::size_t largest_alphabet = 256;
-    if (parallel.threads == 1 || alphabet > largest_alphabet) {
+    if (parallel.threads == 1 || alphabet > largest_shared_alphabet) {
         for_each_lms(text, n, [&](Index p) { sa[--tails[text[p]]] = p; });
         return;
     }
@@ -282,7 +282,7 @@ void seed_lms_positions(const Symbol* text, Index n, Index alphabet, Index* tail
     // parts to its right.
     std::vector<Index> ends(std::size_t{parallel.threads} * alphabet);
     for_each_lms_part(n, parallel, [&](std::size_t part, Index begin, Index end) {
-        Index counts[largest_alphabet] = {};
+        Index counts[largest_shared_alphabet] = {};
         for_each_lms_after(text, n, begin, end, [&](Index p) { ++counts[text[p]]; });
         std::copy_n(counts, alphabet, ends.data() + part * alphabet);
     });
@@ -294,7 +294,7 @@ void seed_lms_positions(const Symbol* text, Index n, Index alphabet, Index* tail
         }
     }
     for_each_lms_part(n, parallel, [&](std::size_t part, Index begin, Index end) {
-        Index next[largest_alphabet];
+        Index next[largest_shared_alphabet];
         std::copy_n(ends.data() + part * alphabet, alphabet, next);
         for_each_lms_after(text, n, begin, end, [&](Index p) { sa[--next[text[p]]] = p; });
     });
@@ -391,18 +391,16 @@ template <Induction induction, class Symbol, class Index> struct SStep {
 // Runs a scan of SA over the step `step`: up (the L scan) or down (the S scan). `buckets` gives
 // the alphabet, and `bounds` where each symbol's bucket takes its next entry, heads going up,
 // tails going down; they are left as the scan ends. A word longer than one block over at most
-// 256 symbols is scanned on the threads `parallel` gives; any other on the calling thread (over
-// more symbols the rounds are cut short by the many buckets, and lost time in a first trial).
+// largest_shared_alphabet symbols is scanned on the threads `parallel` gives; any other on the
+// calling thread.
 template <bool up, class Step, class Symbol, class Flags, class Index = typename Flags::Index>
 void scan(const Step& step, const Buckets<Symbol, Index>& buckets, Flags slots, Index* bounds,
           const Parallel& parallel)
 {
     const Index n = buckets.n;
 #if !defined(BWT_SINGLE_THREAD)
-    using Shared = BlockScan<up, Step, Flags>;
-    if (parallel.threads > 1 && n > parallel.block &&
-        buckets.alphabet <= Shared::largest_alphabet) {
-        Shared(step, n, slots, bounds, buckets.alphabet, parallel).run();
+    if (parallel.threads > 1 && n > parallel.block && buckets.alphabet <= largest_shared_alphabet) {
+        BlockScan<up, Step, Flags>(step, n, slots, bounds, buckets.alphabet, parallel).run();
         return;
     }
 #else

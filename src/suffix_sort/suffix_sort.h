@@ -36,9 +36,9 @@ struct SortOptions {
     // Where the 32-bit sorter's flags go; words over max_length_with_flags_in_index always take
     // the bit vector.
     FlagLayout layout = FlagLayout::in_index;
-    // The threads that share the work: the induction scans over alphabets of up to 256 symbols
-    // (the bytes, and names where there are that few), the search for the LMS positions, the
-    // naming of the substrings, the packing and copying passes. Scans over more symbols run on
+    // The threads that share the work: the induction scans over alphabets of up to 1024
+    // symbols (the bytes, and names where there are that few), the search for the LMS positions,
+    // the naming of the substrings, the packing and copying passes. Scans over more symbols run on
     // one.
     unsigned threads = 1;
     // The slots in each block of work: a multiple of 64, at least 64; a shared scan's rounds
