@@ -268,8 +268,7 @@ void list_lms_positions(const Symbol* text, Index n, Index m, Index* positions,
 
 // Puts each LMS position other than 0 into the end of its bucket, as `tails` gives them, and
 // moves the tails down past them. Over at most largest_shared_alphabet symbols the positions are
-// found on the
-// threads `parallel` gives; the order within a bucket is the same.
+// found on the threads `parallel` gives; the order within a bucket is the same.
 template <class Symbol, class Index>
 void seed_lms_positions(const Symbol* text, Index n, Index alphabet, Index* tails, Index* sa,
                         const Parallel& parallel)
@@ -280,23 +279,25 @@ void seed_lms_positions(const Symbol* text, Index n, Index alphabet, Index* tail
     }
     // Counted first per part and symbol, each part's positions then go below those of the
     // parts to its right.
-    std::vector<Index> ends(std::size_t{parallel.threads} * alphabet);
+    const auto symbols = static_cast<std::size_t>(alphabet);
+    const auto symbol = [text](Index p) { return static_cast<std::size_t>(text[p]); };
+    std::vector<Index> ends(parallel.threads * symbols);
     for_each_lms_part(n, parallel, [&](std::size_t part, Index begin, Index end) {
         Index counts[largest_shared_alphabet] = {};
-        for_each_lms_after(text, n, begin, end, [&](Index p) { ++counts[text[p]]; });
-        std::copy_n(counts, alphabet, ends.data() + part * alphabet);
+        for_each_lms_after(text, n, begin, end, [&](Index p) { ++counts[symbol(p)]; });
+        std::copy_n(counts, symbols, ends.data() + part * symbols);
     });
-    for (Index c = 0; c < alphabet; ++c) {
+    for (std::size_t c = 0; c < symbols; ++c) {
         for (std::size_t part = parallel.threads; part-- > 0;) {
-            const Index count = ends[part * alphabet + c];
-            ends[part * alphabet + c] = tails[c];
+            const Index count = ends[part * symbols + c];
+            ends[part * symbols + c] = tails[c];
             tails[c] -= count;
         }
     }
     for_each_lms_part(n, parallel, [&](std::size_t part, Index begin, Index end) {
         Index next[largest_shared_alphabet];
-        std::copy_n(ends.data() + part * alphabet, alphabet, next);
-        for_each_lms_after(text, n, begin, end, [&](Index p) { sa[--next[text[p]]] = p; });
+        std::copy_n(ends.data() + part * symbols, symbols, next);
+        for_each_lms_after(text, n, begin, end, [&](Index p) { sa[--next[symbol(p)]] = p; });
     });
 }
 

@@ -145,7 +145,8 @@ Index pack_entries(Index* a, Index begin, Index end, const Parallel& parallel, P
     }
     std::vector<Index> counts(blocks);
     for_each_range(parallel, length, [&](Index from, Index to) {
-        counts[from / parallel.block] = pack_range(begin + from, begin + to);
+        counts[static_cast<std::size_t>(from / parallel.block)] =
+            pack_range(begin + from, begin + to);
     });
     Index packed = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
@@ -154,7 +155,7 @@ Index pack_entries(Index* a, Index begin, Index end, const Parallel& parallel, P
         const Index count = counts[block];
         Index* const run = toward_front ? a + begin + from : a + begin + to - count;
         Index* const place = toward_front ? a + begin + packed : a + end - packed - count;
-        std::memmove(place, run, sizeof(Index) * count);
+        std::memmove(place, run, sizeof(Index) * static_cast<std::size_t>(count));
         packed += count;
     }
     return packed;
