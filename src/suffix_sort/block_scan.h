@@ -28,6 +28,14 @@ namespace suffix_sort::detail {
 // 0.91, random 1.00 of the time.
 inline constexpr unsigned prefetch_distance = 64;
 
+// Fetches the text before the position an entry holds, which a later step will read.
+template <class Flags, class Symbol, class Index>
+void prefetch_predecessor(const Symbol* text, Index entry)
+{
+    const Index p = Flags::value(entry);
+    __builtin_prefetch(text + (p != 0 ? p - 1 : 0));
+}
+
 // What a step induces: `entry`, flagged where `flag`, goes into the bucket of `symbol`.
 template <class Symbol, class Index> struct Induced {
     Symbol symbol;
@@ -232,11 +240,7 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
         }
     }
 
-    void prefetch(Index i) const
-    {
-        const Index p = Flags::value(slots_.sa[i]);
-        __builtin_prefetch(step_.text + (p != 0 ? p - 1 : 0));
-    }
+    void prefetch(Index i) const { prefetch_predecessor<Flags>(step_.text, slots_.sa[i]); }
 
     const Step& step_;
     const Index n_;

@@ -22,7 +22,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -145,13 +144,6 @@ template <class Symbol, class Index> struct Buckets {
         return work;
     }
 };
-
-template <class Flags, class Symbol, class Index>
-void prefetch_predecessor(const Symbol* text, Index entry)
-{
-    const Index p = Flags::value(entry);
-    __builtin_prefetch(text + (p != 0 ? p - 1 : 0));
-}
 
 // Calls step(i) for i from 0 up to n - 1, fetching ahead the text that later slots point to.
 // A slot read ahead may still change before its step; the fetch is then wasted, nothing more.

@@ -144,9 +144,9 @@ Index pack_entries(Index* a, Index begin, Index end, const Parallel& parallel, P
         return pack_range(begin, end);
     }
     std::vector<Index> counts(blocks);
-    for_each_range(parallel, length, [&](Index from, Index to) {
-        counts[static_cast<std::size_t>(from / parallel.block)] =
-            pack_range(begin + from, begin + to);
+    for_each_block(parallel, blocks, [&](std::size_t b) {
+        const auto [from, to] = parallel.range(b, length);
+        counts[b] = pack_range(begin + from, begin + to);
     });
     Index packed = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
