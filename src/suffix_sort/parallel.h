@@ -1,19 +1,14 @@
 // Passes whose steps are independent, split into blocks and run on several threads.
 #pragma once
 
+#include "run_together.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
-#include <system_error>
 #include <utility>
 #include <vector>
-
-#if !defined(BWT_SINGLE_THREAD)
-#include <thread>
-#endif
 
 namespace suffix_sort::detail {
 
@@ -39,66 +34,10 @@ struct Parallel {
     }
 };
 
-#if !defined(BWT_SINGLE_THREAD)
-// Runs body(t) once for every t in [0, threads) at the same time, body(0) on the calling thread,
-// and returns when all have returned. No body starts before every thread has: where a thread
-// cannot be started, none runs and std::bad_alloc is thrown, once the started ones have ended.
-template <class Body> void run_together(unsigned threads, Body body)
-{
-    enum : int { waiting, go, give_up };
-    std::atomic<int> gate{waiting};
-    std::vector<std::thread> helpers;
-    try {
-        helpers.reserve(threads - 1);
-        for (unsigned t = 1; t < threads; ++t) {
-            helpers.emplace_back([&gate, &body, t] {
-                gate.wait(waiting);
-                if (gate.load() == go) {
-                    body(t);
-                }
-            });
-        }
-        gate.store(go);
-    } catch (const std::system_error&) {
-        gate.store(give_up);
-    } catch (const std::bad_alloc&) {
-        gate.store(give_up);
-    }
-    gate.notify_all();
-    if (gate.load() == go) {
-        body(0);
-    }
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-    if (gate.load() == give_up) {
-        throw std::bad_alloc();
-    }
-}
-#endif
-
-// Calls work(b) for every block b in [0, blocks), each exactly once: with one thread, or where
-// there is one block, in order on the calling thread; otherwise spread over the threads, the
-// calling thread among them, each taking every threads-th block. Returns when all are done.
-// Throws std::bad_alloc, having done no block, when a thread cannot be started.
+// Calls work(b) for every block b in [0, blocks) on the threads, as for_each_part() does.
 template <class Work> void for_each_block(const Parallel& parallel, std::size_t blocks, Work work)
 {
-#if !defined(BWT_SINGLE_THREAD)
-    const auto threads = static_cast<unsigned>(std::min<std::size_t>(parallel.threads, blocks));
-    if (threads > 1) {
-        run_together(threads, [&](unsigned first) {
-            for (std::size_t b = first; b < blocks; b += threads) {
-                work(b);
-            }
-        });
-        return;
-    }
-#else
-    (void)parallel;
-#endif
-    for (std::size_t b = 0; b < blocks; ++b) {
-        work(b);
-    }
+    for_each_part(parallel.threads, blocks, work);
 }
 
 // Calls work(begin, end) for the slots [begin, end) of every block of n slots, as

@@ -1,0 +1,74 @@
+// Work run on several threads at once.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#if !defined(BWT_SINGLE_THREAD)
+#include <thread>
+
+// Runs body(t) once for every t in [0, threads) at the same time, body(0) on the calling thread,
+// and returns when all have returned. No body starts before every thread has: where a thread
+// cannot be started, none runs and std::bad_alloc is thrown, once the started ones have ended.
+template <class Body> void run_together(unsigned threads, Body body)
+{
+    enum : int { waiting, go, give_up };
+    std::atomic<int> gate{waiting};
+    std::vector<std::thread> helpers;
+    try {
+        helpers.reserve(threads - 1);
+        for (unsigned t = 1; t < threads; ++t) {
+            helpers.emplace_back([&gate, &body, t] {
+                gate.wait(waiting);
+                if (gate.load() == go) {
+                    body(t);
+                }
+            });
+        }
+        gate.store(go);
+    } catch (const std::system_error&) {
+        gate.store(give_up);
+    } catch (const std::bad_alloc&) {
+        gate.store(give_up);
+    }
+    gate.notify_all();
+    if (gate.load() == go) {
+        body(0);
+    }
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    if (gate.load() == give_up) {
+        throw std::bad_alloc();
+    }
+}
+#endif
+
+// Calls work(part) for every part in [0, parts), each exactly once: with one thread, or where
+// there is one part, in order on the calling thread; otherwise spread over up to `threads`
+// threads, the calling thread among them, each taking every threads-th part. Returns when all
+// are done. Throws std::bad_alloc, having done no part, when a thread cannot be started. Built
+// without threads, it always runs the parts in order.
+template <class Work> void for_each_part(unsigned threads, std::size_t parts, Work work)
+{
+#if !defined(BWT_SINGLE_THREAD)
+    const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, parts));
+    if (used > 1) {
+        run_together(used, [&](unsigned first) {
+            for (std::size_t part = first; part < parts; part += used) {
+                work(part);
+            }
+        });
+        return;
+    }
+#else
+    (void)threads;
+#endif
+    for (std::size_t part = 0; part < parts; ++part) {
+        work(part);
+    }
+}
