@@ -5,6 +5,7 @@
 #include "cyclic_bwt.h"
 #include "inputs.h"
 #include "inverse_bwt.h"
+#include "least_rotation.h"
 #include "suffix_sort/suffix_sort.h"
 #include "support/lyndon_transforms.h"
 
@@ -102,11 +103,13 @@ void invert(benchmark::State& state, std::string_view kind)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// The search on state.range(1) threads.
 void least_rotation_scan(benchmark::State& state, std::string_view kind)
 {
     const std::string& input = cached(kind, state).word;
+    const auto threads = static_cast<unsigned>(state.range(1));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(least_rotation(input));
+        benchmark::DoNotOptimize(least_rotation(input, threads));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
@@ -122,16 +125,20 @@ const bool registered = [] {
                 ->Unit(benchmark::kMillisecond);
         }
         using Measure = void (*)(benchmark::State&, std::string_view);
-        const std::pair<const char*, Measure> measures[] = {
-            {"cyclic_bwt/", transform},
-            {"inverse_bwt/", invert},
-            {"least_rotation/", least_rotation_scan}};
+        const std::pair<const char*, Measure> measures[] = {{"cyclic_bwt/", transform},
+                                                            {"inverse_bwt/", invert}};
         for (const auto& [name, measure] : measures) {
             benchmark::RegisterBenchmark((name + std::string(kind)).c_str(), measure, kind)
                 ->RangeMultiplier(4)
                 ->Range(1 << 10, 1 << 26)
                 ->Unit(benchmark::kMillisecond);
         }
+        // Wall time, as the helper threads' time is not the calling thread's.
+        benchmark::RegisterBenchmark(("least_rotation/" + std::string(kind)).c_str(),
+                                     least_rotation_scan, kind)
+            ->ArgsProduct({benchmark::CreateRange(1 << 10, 1 << 26, 4), {1, 8}})
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();

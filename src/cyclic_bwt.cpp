@@ -2,13 +2,13 @@
 
 #include "cpus.h"
 #include "huge_pages.h"
+#include "least_rotation.h"
 #include "progress.h"
 #include "suffix_sort/suffix_sort.h"
 
 #include <divsufsort.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -16,60 +16,6 @@
 #include <type_traits>
 
 namespace {
-
-// The doubled word w w, read without building it: position j < 2n holds byte j mod n. Indices
-// run up to 2n - 1, which std::size_t holds for every accepted length, on 32-bit targets too.
-struct DoubledWord {
-    const unsigned char* bytes;
-    std::size_t n;
-
-    std::size_t offset(std::size_t j) const { return j < n ? j : j - n; }
-    unsigned char operator[](std::size_t j) const { return bytes[offset(j)]; }
-};
-
-// The number of equal bytes at the start of a[0..length) and b[0..length).
-std::size_t common_prefix(const unsigned char* a, const unsigned char* b, std::size_t length)
-{
-    std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        // Eight bytes at a time; in little-endian order the lowest differing bit of the two
-        // words lies in the first differing byte.
-        for (; i + 8 <= length; i += 8) {
-            std::uint64_t x;
-            std::uint64_t y;
-            std::memcpy(&x, a + i, 8);
-            std::memcpy(&y, b + i, 8);
-            if (x != y) {
-                return i + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
-            }
-        }
-    }
-    while (i < length && a[i] == b[i]) {
-        ++i;
-    }
-    return i;
-}
-
-// The number of steps from positions k and j of the doubled word on, before j reaches `end`,
-// over which the bytes at k and j agree.
-std::size_t common_length(DoubledWord w, std::size_t k, std::size_t j, std::size_t end)
-{
-    std::size_t total = 0;
-    while (j < end) {
-        // Compare up to where either position wraps round to the start of the word.
-        const std::size_t at_k = w.offset(k);
-        const std::size_t at_j = w.offset(j);
-        const std::size_t run = std::min({end - j, w.n - at_k, w.n - at_j});
-        const std::size_t same = common_prefix(w.bytes + at_k, w.bytes + at_j, run);
-        total += same;
-        if (same < run) {
-            break;
-        }
-        k += same;
-        j += same;
-    }
-    return total;
-}
 
 // Rotates bytes[0..length) left by `shift` places. The shorter side waits in `scratch`, which
 // holds at least min(shift, length - shift) bytes.
@@ -92,49 +38,6 @@ constexpr std::size_t library_max_length = 2147483647;
 
 } // namespace
 
-LeastRotation least_rotation(std::string_view word)
-{
-    const DoubledWord w{reinterpret_cast<const unsigned char*>(word.data()), word.size()};
-    const std::size_t end = 2 * w.n;
-
-    // Duval's Lyndon factorisation of the doubled word. Each pass of the outer loop starts a
-    // run of equal Lyndon factors of length j - k; the last run that starts in the first copy
-    // starts the least rotation, and its factor is that rotation's primitive root.
-    LeastRotation least{0, w.n};
-    std::size_t i = 0;
-    while (i < w.n) {
-        least.start = i;
-        std::size_t k = i;
-        std::size_t j = i + 1;
-        // The classic loop steps j once per byte: equal bytes step k too, a greater byte at j
-        // sends k back to i, a smaller one ends the run. The steps are taken in bulk here.
-        while (j < end) {
-            if (k == i) {
-                // Bytes above w[i] each send k back to i: skip them in one scan.
-                const unsigned char first = w[i];
-                while (j < end && w[j] > first) {
-                    ++j;
-                }
-                if (j == end) {
-                    break;
-                }
-            }
-            const std::size_t same = common_length(w, k, j, end);
-            k += same;
-            j += same;
-            if (j == end || w[k] > w[j]) {
-                break;
-            }
-            k = i;
-            ++j;
-        }
-        least.period = j - k;
-        // Skip the whole factors of this run: i moves past k in steps of the period.
-        i += ((k - i) / least.period + 1) * least.period;
-    }
-    return least;
-}
-
 std::uint64_t cyclic_bwt_workspace_bytes(std::uint64_t root_length)
 {
     if (root_length < 2) {
@@ -151,15 +54,17 @@ std::uint64_t cyclic_bwt_workspace_bytes(std::uint64_t root_length)
 
 namespace {
 
-// Roots shorter than this are sorted on one thread: starting others costs more than they save.
-constexpr std::size_t min_threaded_root = std::size_t{1} << 20;
+// Words shorter than this are searched, and roots shorter than this sorted, on one thread:
+// starting others costs more than they save.
+constexpr std::size_t min_threaded_length = std::size_t{1} << 20;
 
 // More threads than this stop helping.
 constexpr unsigned max_sort_threads = 8;
 
-unsigned sort_threads(std::size_t root_length)
+// The threads for a pass over `length` bytes.
+unsigned sort_threads(std::size_t length)
 {
-    if (root_length < min_threaded_root) {
+    if (length < min_threaded_length) {
         return 1;
     }
     return std::min(available_cpus(), max_sort_threads);
@@ -217,7 +122,8 @@ void cyclic_bwt(std::string& word, const BwtSettings& settings)
     // least rotation is root^k for a Lyndon word root, and a Lyndon word sorts its suffixes in
     // the same order as its rotations: the suffix sorter's transform of the root, which has no
     // marker byte in it, is then exactly the cyclic transform of the root.
-    const LeastRotation least = least_rotation(word);
+    const unsigned threads = settings.threads != 0 ? settings.threads : sort_threads(n);
+    const LeastRotation least = least_rotation(word, threads);
     const std::size_t root_length = least.period;
     // Linux grants more than it has and lets the process be killed later, so an allocation that
     // succeeds proves nothing: what the sort needs is weighed first.

@@ -6,17 +6,6 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <string_view>
-
-struct LeastRotation {
-    std::size_t start;  // the word rotated left by `start` places is its least rotation
-    std::size_t period; // length of that rotation's primitive root; it divides the word's length
-};
-
-// Finds the lexicographically least rotation of `word` (bytes compared as unsigned values) and the
-// length of its primitive root, in one linear scan with constant extra memory. An empty word gives
-// {0, 0}.
-LeastRotation least_rotation(std::string_view word);
 
 // The suffix sorter that cyclic_bwt() runs on the word's root: the library's divbwt, or the
 // project's own (suffix_sort/), which takes its place once it is the faster on every kind of

@@ -2,6 +2,7 @@
 // rotation sort on generated words.
 
 #include "cyclic_bwt.h"
+#include "least_rotation.h"
 #include "support/case_name.h"
 #include "support/reference_bwt.h"
 #include "support/words.h"
@@ -13,6 +14,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,18 +83,36 @@ TEST(CyclicBwt, RefusesASortThatWouldPassTheUsableMemory)
     }
 }
 
+// The search runs in parts, one per thread, on words of every shape; on powers, whose equal
+// rotations the parts cannot tell apart, it falls back to one pass over the whole word, and on
+// powers with one byte changed, whose rotations agree on more bytes than a part holds.
 TEST(LeastRotation, FindsLeastRotationAndPrimitiveRoot)
 {
-    for (const std::string& word : words_of_every_shape()) {
+    std::vector<std::string> words = words_of_every_shape();
+    std::mt19937 rng(20261222);
+    std::uniform_int_distribution<std::size_t> root_length(1, 40);
+    for (std::size_t copies = 2; copies <= 9; ++copies) {
+        for (int k = 0; k < 30; ++k) {
+            const std::string power = repeated(random_word(rng, root_length(rng), 2, 'a'), copies);
+            const std::size_t shift = rng() % power.size();
+            std::string word = power.substr(shift) + power.substr(0, shift);
+            words.push_back(word);
+            word[rng() % word.size()] ^= 3; // 'a' and 'b' to 'b' and 'a'
+            words.push_back(word);
+        }
+    }
+    for (const std::string& word : words) {
         if (word.size() > 400) {
             continue; // the brute force builds every rotation
         }
-        const LeastRotation found = least_rotation(word);
         const ReferenceLeastRotation expected = reference_least_rotation(word);
-        ASSERT_LT(found.start, word.size()) << printable(word);
-        EXPECT_EQ(word.substr(found.start) + word.substr(0, found.start), expected.rotation)
-            << printable(word);
-        ASSERT_EQ(found.period, expected.period) << printable(word);
+        for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+            const LeastRotation found = least_rotation(word, threads);
+            ASSERT_LT(found.start, word.size()) << printable(word) << ", " << threads;
+            EXPECT_EQ(word.substr(found.start) + word.substr(0, found.start), expected.rotation)
+                << printable(word) << ", " << threads << " threads";
+            ASSERT_EQ(found.period, expected.period) << printable(word) << ", " << threads;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "cyclic_bwt.h"
 #include "inverse_bwt.h"
+#include "least_rotation.h"
 #include "support/case_name.h"
 #include "support/reference_bwt.h"
 #include "support/words.h"

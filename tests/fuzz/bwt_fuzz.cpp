@@ -1,7 +1,8 @@
 // Differential fuzzer: the suffix sorter against the library's divbwt on the word's Lyndon root,
-// and, on words of a few kilobytes, the sorter and the in-place transform against a brute-force
-// rotation sort, and the inverse against a brute-force least rotation (on the transform) and
-// the definition followed cycle by cycle (on the word itself, read as a text).
+// the least-rotation search in parts against the one in one pass, and, on words of a few
+// kilobytes, the sorter and the in-place transform against a brute-force rotation sort, and the
+// inverse against a brute-force least rotation (on the transform) and the definition followed
+// cycle by cycle (on the word itself, read as a text).
 //
 // The first input byte picks how the word is built from the rest, so that periodic and nearly
 // periodic words, where the least-rotation scan and the root expansion matter, come up often:
@@ -15,6 +16,7 @@
 
 #include "cyclic_bwt.h"
 #include "inverse_bwt.h"
+#include "least_rotation.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -77,6 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string word = build_word(data, size);
     const std::string root = lyndon_root(word);
+    // The search split into parts, one per thread, finds the same rotation and root.
+    const LeastRotation in_parts = least_rotation(word, 5);
+    if (in_parts.period != root.size() ||
+        (word.substr(in_parts.start) + word.substr(0, in_parts.start))
+                .compare(0, root.size(), root) != 0) {
+        fail("the least-rotation search in parts differs from the one in one pass", word.size());
+    }
     const std::string sorted = sorter_transform(root);
     const std::string expected_sorted = divbwt_transform(root);
     for (const SorterSetup& setup : every_sorter_setup) {

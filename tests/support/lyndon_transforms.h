@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cyclic_bwt.h"
+#include "least_rotation.h"
 #include "suffix_sort/suffix_sort.h"
 
 #include <divsufsort.h>

@@ -1,0 +1,197 @@
+#include "least_rotation.h"
+
+#include "run_together.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// The doubled word w w, read without building it: position j < 2n holds byte j mod n. Indices
+// run up to 2n - 1, which std::size_t holds for every accepted length, on 32-bit targets too.
+struct DoubledWord {
+    const unsigned char* bytes;
+    std::size_t n;
+
+    std::size_t offset(std::size_t j) const { return j < n ? j : j - n; }
+    unsigned char operator[](std::size_t j) const { return bytes[offset(j)]; }
+};
+
+constexpr bool little_endian = std::endian::native == std::endian::little;
+
+std::uint64_t load_word(const unsigned char* bytes)
+{
+    std::uint64_t x;
+    std::memcpy(&x, bytes, 8);
+    return x;
+}
+
+// The number of equal bytes at the start of a[0..length) and b[0..length).
+std::size_t common_prefix(const unsigned char* a, const unsigned char* b, std::size_t length)
+{
+    std::size_t i = 0;
+    if constexpr (little_endian) {
+        // Eight bytes at a time; in little-endian order the lowest differing bit of the two
+        // words lies in the first differing byte.
+        for (; i + 8 <= length; i += 8) {
+            const std::uint64_t x = load_word(a + i);
+            const std::uint64_t y = load_word(b + i);
+            if (x != y) {
+                return i + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+            }
+        }
+    }
+    while (i < length && a[i] == b[i]) {
+        ++i;
+    }
+    return i;
+}
+
+// The number of leading bytes, at most `most` <= n, on which the rotations starting at a and b
+// agree.
+std::size_t common_length(DoubledWord w, std::size_t a, std::size_t b, std::size_t most)
+{
+    if constexpr (little_endian) {
+        // Most rotations differ within their first eight bytes.
+        if (a + 8 <= w.n && b + 8 <= w.n) {
+            const std::uint64_t x = load_word(w.bytes + a);
+            const std::uint64_t y = load_word(w.bytes + b);
+            if (x != y) {
+                return std::min(most, static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8);
+            }
+        }
+    }
+    std::size_t total = 0;
+    while (total < most) {
+        // Compare up to where either position wraps round to the start of the word.
+        const std::size_t at_a = w.offset(a + total);
+        const std::size_t at_b = w.offset(b + total);
+        const std::size_t run = std::min({most - total, w.n - at_a, w.n - at_b});
+        const std::size_t same = common_prefix(w.bytes + at_a, w.bytes + at_b, run);
+        total += same;
+        if (same < run) {
+            break;
+        }
+    }
+    return total;
+}
+
+// The first position in [j, end) whose byte is at most `most`, or `end`.
+std::size_t next_at_most(const unsigned char* bytes, unsigned char most, std::size_t j,
+                         std::size_t end)
+{
+    if constexpr (little_endian) {
+        if (most == 255) {
+            return j;
+        }
+        // Eight bytes at a time: the high bit of each byte of `below` says whether that byte is
+        // less than most + 1. Its low seven bits are compared by a subtraction that cannot
+        // borrow across bytes, its high bit on its own.
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        constexpr std::uint64_t highs = ones * 0x80;
+        const std::uint64_t limit = ones * (most + 1u);
+        for (; j + 8 <= end; j += 8) {
+            const std::uint64_t x = load_word(bytes + j);
+            const std::uint64_t low_not_below = (x | highs) - (limit & ~highs);
+            const std::uint64_t below = ((~x & limit) | (~(x ^ limit) & ~low_not_below)) & highs;
+            if (below != 0) {
+                return j + static_cast<std::size_t>(std::countr_zero(below)) / 8;
+            }
+        }
+    }
+    while (j < end && bytes[j] > most) {
+        ++j;
+    }
+    return j;
+}
+
+// Where a search gave up: two rotations agreed on as many bytes as it may compare.
+constexpr std::size_t undecided = static_cast<std::size_t>(-1);
+
+// Rules out the starts in [begin, end), 0 <= begin < end <= n, that cannot begin a least
+// rotation, until one is left, and returns it with period n, or `undecided` where two
+// rotations agree on their first `most` < n bytes. Two starts i < j are compared: where their
+// rotations first differ, k bytes in, the greater one's rotation, and those of the k starts after
+// it, are each greater than the rotation k' <= k places after the other one, so none of them is
+// least. A least rotation is never ruled out: the start left begins one wherever [begin, end) holds
+// one. With `most` = n, equal rotations can be met, i and j: the word is then periodic, the part
+// holds a whole period and so a least rotation, and the starts left between i and j are greater,
+// so i begins a least rotation and j - i is the primitive period.
+LeastRotation least_in_part(DoubledWord w, std::size_t begin, std::size_t end, std::size_t most)
+{
+    std::size_t i = begin;
+    std::size_t j = begin + 1;
+    while (true) {
+        // A start whose byte is greater than w[i] loses to i at once.
+        j = next_at_most(w.bytes, w[i], j, end);
+        if (j >= end) {
+            return {i, w.n};
+        }
+        const std::size_t k = common_length(w, i, j, most);
+        if (k == most) {
+            return {most < w.n ? undecided : i, j - i};
+        }
+        if (w[i + k] < w[j + k]) {
+            j += k + 1;
+        } else {
+            const std::size_t next = std::max(j + 1, i + k + 1);
+            i = j;
+            j = next;
+        }
+    }
+}
+
+// The least rotation found by searching parts of `part_length` < n bytes on several threads, or
+// nothing where a comparison reached part_length bytes. Each comparison stops there, so no part
+// costs more than about twice its length, and the merge of the parts' starts at most
+// part_length per part. A word with two equal rotations always gives up here: comparing them
+// takes n bytes. Where none gave up, no two rotations compared were equal, and every least
+// rotation is among the parts' starts: there is one, and the word is primitive.
+std::optional<LeastRotation> least_in_parts(DoubledWord w, std::size_t part_length,
+                                            std::size_t parts, unsigned threads)
+{
+    std::vector<std::size_t> found(parts);
+    for_each_part(threads, parts, [&](std::size_t part) {
+        const std::size_t begin = part * part_length;
+        found[part] =
+            least_in_part(w, begin, std::min(w.n, begin + part_length), part_length).start;
+    });
+    if (std::find(found.begin(), found.end(), undecided) != found.end()) {
+        return std::nullopt;
+    }
+    std::size_t least = found[0];
+    for (std::size_t part = 1; part < parts; ++part) {
+        const std::size_t start = found[part];
+        const std::size_t k = common_length(w, least, start, part_length);
+        if (k == part_length) {
+            return std::nullopt;
+        }
+        if (w[start + k] < w[least + k]) {
+            least = start;
+        }
+    }
+    return LeastRotation{least, w.n};
+}
+
+} // namespace
+
+LeastRotation least_rotation(std::string_view word, unsigned threads)
+{
+    const DoubledWord w{reinterpret_cast<const unsigned char*>(word.data()), word.size()};
+    if (w.n == 0) {
+        return {0, 0};
+    }
+    const std::size_t part_length = (w.n - 1) / std::clamp<std::size_t>(threads, 1, w.n) + 1;
+    const std::size_t parts = (w.n - 1) / part_length + 1;
+    if (parts > 1) {
+        if (const auto least = least_in_parts(w, part_length, parts, threads)) {
+            return *least;
+        }
+    }
+    // One pass over the whole word, which compares rotations in full.
+    return least_in_part(w, 0, w.n, w.n);
+}

@@ -1,0 +1,16 @@
+// The least rotation of a word and the length of its primitive root.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+struct LeastRotation {
+    std::size_t start;  // the word rotated left by `start` places is its least rotation
+    std::size_t period; // length of that rotation's primitive root; it divides the word's length
+};
+
+// Finds the lexicographically least rotation of `word` (bytes compared as unsigned values) and the
+// length of its primitive root, in linear time with constant extra memory. The word is split
+// into up to `threads` parts, searched at the same time. An empty word gives {0, 0}.
+// Throws std::bad_alloc where a thread cannot be started.
+LeastRotation least_rotation(std::string_view word, unsigned threads = 1);
