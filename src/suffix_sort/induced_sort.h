@@ -98,12 +98,40 @@ template <class Index_> struct FlagBits {
     Shared shared() const { return {sa, bits}; }
 };
 
+// Counts the symbols of text[0..n) into counts[0..alphabet). Over an alphabet of up to
+// largest_shared_alphabet symbols the text is split into up to parallel.threads parts of whole
+// blocks, each counted into a table of its own; the tables are then summed. Larger alphabets
+// are counted on one thread, as a table per thread would take too much memory. Throws
+// std::bad_alloc when the tables cannot be allocated or a thread cannot be started.
 template <class Symbol, class Index>
-void count_symbols(const Symbol* text, Index n, Index* counts, Index alphabet)
+void count_symbols(const Symbol* text, Index n, Index* counts, Index alphabet,
+                   const Parallel& parallel)
 {
     std::fill_n(counts, alphabet, Index{0});
-    for (Index i = 0; i < n; ++i) {
-        ++counts[text[i]];
+    const std::size_t blocks = parallel.blocks(n);
+    const std::size_t blocks_per_part = (blocks + parallel.threads - 1) / parallel.threads;
+    if (parallel.threads == 1 || blocks <= 1 || alphabet > largest_shared_alphabet) {
+        for (Index i = 0; i < n; ++i) {
+            ++counts[text[i]];
+        }
+        return;
+    }
+    const std::size_t parts = (blocks - 1) / blocks_per_part + 1;
+    std::vector<Index> tables(parts * alphabet);
+    for_each_part(parallel.threads, parts, [&](std::size_t part) {
+        Index* const table = tables.data() + part * alphabet;
+        const Index begin = parallel.range(part * blocks_per_part, n).first;
+        const Index end =
+            parallel.range(std::min(blocks, (part + 1) * blocks_per_part) - 1, n).second;
+        for (Index i = begin; i < end; ++i) {
+            ++table[text[i]];
+        }
+    });
+    for (std::size_t part = 0; part < parts; ++part) {
+        const Index* const table = tables.data() + part * alphabet;
+        for (Index c = 0; c < alphabet; ++c) {
+            counts[c] += table[c];
+        }
     }
 }
 
@@ -114,8 +142,9 @@ template <class Symbol, class Index> struct Buckets {
     const Symbol* text;
     Index n;
     Index alphabet;
-    Index* counts; // the symbol counts, or nullptr
-    Index* work;   // `alphabet` entries
+    Index* counts;            // the symbol counts, or nullptr
+    Index* work;              // `alphabet` entries
+    Parallel parallel{1, 64}; // how the text is counted
 
     Index* heads() { return bounds(false); }
     Index* tails() { return bounds(true); }
@@ -123,7 +152,7 @@ template <class Symbol, class Index> struct Buckets {
     void recount()
     {
         if (counts != nullptr) {
-            count_symbols(text, n, counts, alphabet);
+            count_symbols(text, n, counts, alphabet, parallel);
         }
     }
 
@@ -132,7 +161,7 @@ template <class Symbol, class Index> struct Buckets {
     {
         const Index* source = counts;
         if (source == nullptr) {
-            count_symbols(text, n, work, alphabet);
+            count_symbols(text, n, work, alphabet, parallel);
             source = work;
         }
         Index sum = 0;

@@ -179,6 +179,16 @@ bool sort_repeated_lms(const Symbol* text, Index n, Flags slots, Index m, Index 
     return true;
 }
 
+// Counts a level's symbols again after its recursion, which may have been lent the level's
+// spare memory, where the counts may be. The top level is lent none: its counts stay.
+template <class Symbol, class Index>
+void recount_if_lent(Buckets<Symbol, Index>& buckets, Spare<Index> spare)
+{
+    if (spare.length != 0) {
+        buckets.recount();
+    }
+}
+
 // Replaces each entry of SA[begin, end), a position in the reduced word, by the LMS position
 // `lms` lists for it. Arguments by value, so that they stay in registers while entries are
 // written.
@@ -224,7 +234,7 @@ Index sort_lms_rotations(const Symbol* text, Index n, Flags slots, Buckets<Symbo
     }
     if (4 * std::uint64_t{shortened} <= shortened_quarters * m &&
         sort_repeated_lms(text, n, slots, m, names, shortened, spare, recursion, parallel)) {
-        buckets.recount();
+        recount_if_lent(buckets, spare);
         return m;
     }
 
@@ -235,7 +245,7 @@ Index sort_lms_rotations(const Symbol* text, Index n, Flags slots, Buckets<Symbo
     const Spare<Index> gap{sa + m, n - 2 * m};
     sort_rotations(reduced, m, names, sa, gap.length >= spare.length ? gap : spare, recursion,
                    parallel);
-    buckets.recount();
+    recount_if_lent(buckets, spare);
 
     // Back from positions in the reduced word to LMS positions in the text.
     detail::list_lms_positions(text, n, m, reduced, parallel);
@@ -267,7 +277,7 @@ void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare
         work = owned.get();
         counts = work + alphabet;
     }
-    Buckets<Index, Index> buckets{text, n, alphabet, counts, work};
+    Buckets<Index, Index> buckets{text, n, alphabet, counts, work, parallel};
     buckets.recount();
 
     // Names take less than half the index, so the levels below the top keep flags in the top
@@ -294,15 +304,15 @@ void copy_transform(unsigned char* text, const Index* sa, Index begin, Index end
 template <class Flags, class Index = typename Flags::Index>
 void transform_lyndon_word(unsigned char* text, Index n, Flags slots, const SortOptions& options)
 {
-    Index counts[256];
-    Index work[256];
-    detail::count_symbols(text, n, counts, Index{256});
-    Buckets<unsigned char, Index> buckets{text, n, 256, counts, work};
-
-    const Progress progress{options.report, 0, 1};
     // Blocks of whole 64-bit words of a flag bit vector, so that no two threads write one word.
     const Parallel parallel{std::max(options.threads, 1u),
                             std::max<std::size_t>(64, (options.block + 63) / 64 * 64)};
+    Index counts[256];
+    Index work[256];
+    Buckets<unsigned char, Index> buckets{text, n, 256, counts, work, parallel};
+    buckets.recount();
+
+    const Progress progress{options.report, 0, 1};
     progress.at(0);
     const Index m =
         sort_lms_rotations(text, n, slots, buckets, Spare<Index>{nullptr, 0}, progress, parallel);
