@@ -117,9 +117,10 @@ void count_symbols(const Symbol* text, Index n, Index* counts, Index alphabet,
         return;
     }
     const std::size_t parts = (blocks - 1) / blocks_per_part + 1;
-    std::vector<Index> tables(parts * alphabet);
+    const auto width = static_cast<std::size_t>(alphabet); // at most largest_shared_alphabet
+    std::vector<Index> tables(parts * width);
     for_each_part(parallel.threads, parts, [&](std::size_t part) {
-        Index* const table = tables.data() + part * alphabet;
+        Index* const table = tables.data() + part * width;
         const Index begin = parallel.range(part * blocks_per_part, n).first;
         const Index end =
             parallel.range(std::min(blocks, (part + 1) * blocks_per_part) - 1, n).second;
@@ -128,7 +129,7 @@ void count_symbols(const Symbol* text, Index n, Index* counts, Index alphabet,
         }
     });
     for (std::size_t part = 0; part < parts; ++part) {
-        const Index* const table = tables.data() + part * alphabet;
+        const Index* const table = tables.data() + part * width;
         for (Index c = 0; c < alphabet; ++c) {
             counts[c] += table[c];
         }
