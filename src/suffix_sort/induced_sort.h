@@ -99,31 +99,26 @@ template <class Index_> struct FlagBits {
 };
 
 // Counts the symbols of text[0..n) into counts[0..alphabet). Over an alphabet of up to
-// largest_shared_alphabet symbols the text is split into up to parallel.threads parts of whole
-// blocks, each counted into a table of its own; the tables are then summed. Larger alphabets
-// are counted on one thread, as a table per thread would take too much memory. Throws
+// largest_shared_alphabet symbols, and a text of more than one block, the text is split into
+// one part per thread, each counted into a table of its own; the tables are then summed. Larger
+// alphabets are counted on one thread, as a table per thread would take too much memory. Throws
 // std::bad_alloc when the tables cannot be allocated or a thread cannot be started.
 template <class Symbol, class Index>
 void count_symbols(const Symbol* text, Index n, Index* counts, Index alphabet,
                    const Parallel& parallel)
 {
     std::fill_n(counts, alphabet, Index{0});
-    const std::size_t blocks = parallel.blocks(n);
-    const std::size_t blocks_per_part = (blocks + parallel.threads - 1) / parallel.threads;
-    if (parallel.threads == 1 || blocks <= 1 || alphabet > largest_shared_alphabet) {
+    if (parallel.threads == 1 || parallel.blocks(n) <= 1 || alphabet > largest_shared_alphabet) {
         for (Index i = 0; i < n; ++i) {
             ++counts[text[i]];
         }
         return;
     }
-    const std::size_t parts = (blocks - 1) / blocks_per_part + 1;
+    const std::size_t parts = parallel.threads;
     const auto width = static_cast<std::size_t>(alphabet); // at most largest_shared_alphabet
     std::vector<Index> tables(parts * width);
-    for_each_part(parallel.threads, parts, [&](std::size_t part) {
+    for_each_share(n, parallel, [&](std::size_t part, Index begin, Index end) {
         Index* const table = tables.data() + part * width;
-        const Index begin = parallel.range(part * blocks_per_part, n).first;
-        const Index end =
-            parallel.range(std::min(blocks, (part + 1) * blocks_per_part) - 1, n).second;
         for (Index i = begin; i < end; ++i) {
             ++table[text[i]];
         }
@@ -252,12 +247,7 @@ Index for_each_lms(const Symbol* text, Index n, Visit visit)
 template <class Index, class Work>
 void for_each_lms_part(Index n, const Parallel& parallel, Work work)
 {
-    const std::size_t parts = parallel.threads;
-    const auto bound = [&](std::size_t part) {
-        return static_cast<Index>(std::uint64_t{n - 1} * part / parts);
-    };
-    for_each_block(parallel, parts,
-                   [&](std::size_t part) { work(part, bound(part), bound(part + 1)); });
+    for_each_share(n - 1, parallel, work);
 }
 
 // Writes the m LMS positions of the text, 0 included, in increasing order to positions[0..m).

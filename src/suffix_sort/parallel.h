@@ -50,6 +50,19 @@ template <class Index, class Work> void for_each_range(const Parallel& parallel,
     });
 }
 
+// Calls work(part, begin, end) for each of parallel.threads parts [begin, end) of the slots
+// [0, n), of lengths that differ by at most one, numbered from the left, each on a thread of its
+// own.
+template <class Index, class Work> void for_each_share(Index n, const Parallel& parallel, Work work)
+{
+    const std::size_t parts = parallel.threads;
+    const auto bound = [&](std::size_t part) {
+        return static_cast<Index>(std::uint64_t{n} * part / parts);
+    };
+    for_each_block(parallel, parts,
+                   [&](std::size_t part) { work(part, bound(part), bound(part + 1)); });
+}
+
 // Packs the entries of a[begin, end) that pick(i, entry, value) keeps, in order, at the front of
 // the range (toward_front) or at its back, each replaced by the `value` pick sets; returns how
 // many. The entries after them (before them, at the back) are left unspecified. On several
