@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Times the long route on 1, 2, 4, 8 and all CPUs against divbwt_alone on one CPU, and prints
+# the ratios as a table, a column per number of CPUs. Usage: bench/threads.sh [LOG2_SIZE]   (default 26).
+#   ROUNDS (default 3): how many runs give each time, the least of them;
+#   BENCH_PROGRAM (default build-bench/sorter_alone): the program under test.
+# The CPU sets are the last 1, 2, 4 and 8 CPUs of the machine, and all of them; divbwt_alone
+# runs on the last one. Assumes build-bench is built (bench/compare.sh builds it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+log2_size=${1:-26}
+rounds=${ROUNDS:-3}
+build=build-bench
+program=${BENCH_PROGRAM:-$build/sorter_alone}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cpus=$(nproc)
+sets=() labels=()
+for k in 1 2 4 8; do
+    if ((k < cpus)); then
+        sets+=("$((cpus - k))-$((cpus - 1))")
+        labels+=("$k")
+    fi
+done
+sets+=("0-$((cpus - 1))")
+labels+=("$cpus")
+
+# The least wall time in seconds of $rounds runs of COMMAND on the CPUs CPU_SET, with its
+# standard output discarded. Exits on a failed run.
+least_time() { # CPU_SET COMMAND...
+    local cpu_set=$1 least=
+    shift
+    for _ in $(seq "$rounds"); do
+        local start end
+        start=$(date +%s.%N)
+        if ! taskset -c "$cpu_set" "$@" >/dev/null; then
+            echo "threads.sh: $* failed" >&2
+            exit 1
+        fi
+        end=$(date +%s.%N)
+        least=$(echo "$start $end $least" | awk '{ t = $2 - $1; print ($3 == "" || t < $3) ? t : $3 }')
+    done
+    echo "$least"
+}
+
+header="| input | divbwt_alone, 1 CPU |"
+rule="| --- | --- |"
+for label in "${labels[@]}"; do
+    header+=" $label |"
+    rule+=" --- |"
+done
+echo "$header"
+echo "$rule"
+for kind in dna english fibonacci periodic random; do
+    "$build/make_input" "$kind" "$((1 << log2_size))" >"$work/$kind"
+    reference=$(least_time "$((cpus - 1))" "$build/divbwt_alone" "$work/$kind")
+    [[ -n $reference ]] || exit 1
+    row="| $kind | $(printf '%.2f' "$reference") s |"
+    for set in "${sets[@]}"; do
+        time=$(least_time "$set" sh -c '"$0" <"$1"' "$program" "$work/$kind")
+        [[ -n $time ]] || exit 1
+        row+=" $(echo "$time $reference" | awk '{ printf "%.3f", $1 / $2 }') |"
+    done
+    echo "$row"
+done
