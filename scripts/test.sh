@@ -6,7 +6,7 @@
 #                    the cases that need address-space limits or gigabytes (labels memory_limit,
 #                    huge);
 #   build-tsan/      clang with ThreadSanitizer: the tests that run the sorter on several threads
-#                    (less the words of millions of bytes, label long_words);
+#                    and the barrier's (less the words of millions of bytes, label long_words);
 #   build-fuzz/      clang's libFuzzer target (the suffix sorter against divbwt and the rotation
 #                    sort), run for $BWT_FUZZ_SECONDS (default 60) seconds.
 set -euo pipefail
@@ -29,8 +29,9 @@ ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE 'memory_limit
 
 cmake -B build-tsan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBWT_TSAN=ON -DBWT_WERROR=ON
-cmake --build build-tsan -j "$jobs" --target suffix_sort_test cyclic_bwt_test
-ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'suffix_sort|cyclic_bwt' -LE long_words
+cmake --build build-tsan -j "$jobs" --target suffix_sort_test cyclic_bwt_test barrier_test
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'suffix_sort|cyclic_bwt|barrier' \
+    -LE long_words
 
 cmake -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBWT_FUZZ=ON -DBWT_TESTS=OFF -DBWT_WERROR=ON

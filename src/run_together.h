@@ -2,8 +2,9 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -16,33 +17,44 @@
 // cannot be started, none runs and std::bad_alloc is thrown, once the started ones have ended.
 template <class Body> void run_together(unsigned threads, Body body)
 {
-    enum : int { waiting, go, give_up };
-    std::atomic<int> gate{waiting};
+    enum class Gate { waiting, go, give_up };
+    std::mutex mutex;
+    std::condition_variable opened;
+    Gate gate = Gate::waiting;
     std::vector<std::thread> helpers;
+    const auto open = [&](Gate how) {
+        {
+            const std::lock_guard lock(mutex);
+            gate = how;
+        }
+        opened.notify_all();
+    };
     try {
         helpers.reserve(threads - 1);
         for (unsigned t = 1; t < threads; ++t) {
-            helpers.emplace_back([&gate, &body, t] {
-                gate.wait(waiting);
-                if (gate.load() == go) {
+            helpers.emplace_back([&, t] {
+                std::unique_lock lock(mutex);
+                opened.wait(lock, [&] { return gate != Gate::waiting; });
+                const bool go = gate == Gate::go;
+                lock.unlock();
+                if (go) {
                     body(t);
                 }
             });
         }
-        gate.store(go);
+        open(Gate::go);
     } catch (const std::system_error&) {
-        gate.store(give_up);
+        open(Gate::give_up);
     } catch (const std::bad_alloc&) {
-        gate.store(give_up);
+        open(Gate::give_up);
     }
-    gate.notify_all();
-    if (gate.load() == go) {
+    if (gate == Gate::go) {
         body(0);
     }
     for (std::thread& helper : helpers) {
         helper.join();
     }
-    if (gate.load() == give_up) {
+    if (gate == Gate::give_up) {
         throw std::bad_alloc();
     }
 }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #if !defined(BWT_SINGLE_THREAD)
-#include <barrier>
+#include "barrier.h"
 #endif
 
 namespace suffix_sort::detail {
@@ -106,7 +106,7 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
     void run()
     {
         start_round(0);
-        std::barrier sync(static_cast<std::ptrdiff_t>(threads_), [this]() noexcept {
+        Barrier sync(threads_, [this]() noexcept {
             if (reading_) {
                 deal_out();
             } else {
