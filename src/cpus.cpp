@@ -1,13 +1,25 @@
 #include "cpus.h"
 
-#if defined(__linux__)
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <bit>
+#elif defined(__linux__)
 #include <sched.h>
 #endif
 
 unsigned available_cpus()
 {
-#if defined(__linux__) && !defined(BWT_SINGLE_THREAD)
     // std::thread::hardware_concurrency() counts every CPU of the machine, the mask ignored.
+#if defined(_WIN32)
+    DWORD_PTR process_mask = 0;
+    DWORD_PTR system_mask = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) != 0) {
+        const int count = std::popcount(process_mask);
+        return count > 0 ? static_cast<unsigned>(count) : 1u;
+    }
+#elif defined(__linux__)
     cpu_set_t mask;
     CPU_ZERO(&mask);
     if (sched_getaffinity(0, sizeof mask, &mask) == 0) {

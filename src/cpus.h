@@ -2,5 +2,4 @@
 #pragma once
 
 // The number of CPUs in the process's affinity mask (so `taskset -c 0-3` gives 4), at least 1.
-// 1 where the program is built without threads, as on Windows.
 unsigned available_cpus();

@@ -7,10 +7,8 @@
 #include <mutex>
 #include <new>
 #include <system_error>
-#include <vector>
-
-#if !defined(BWT_SINGLE_THREAD)
 #include <thread>
+#include <vector>
 
 // Runs body(t) once for every t in [0, threads) at the same time, body(0) on the calling thread,
 // and returns when all have returned. No body starts before every thread has: where a thread
@@ -58,16 +56,13 @@ template <class Body> void run_together(unsigned threads, Body body)
         throw std::bad_alloc();
     }
 }
-#endif
 
 // Calls work(part) for every part in [0, parts), each exactly once: with one thread, or where
 // there is one part, in order on the calling thread; otherwise spread over up to `threads`
 // threads, the calling thread among them, each taking every threads-th part. Returns when all
-// are done. Throws std::bad_alloc, having done no part, when a thread cannot be started. Built
-// without threads, it always runs the parts in order.
+// are done. Throws std::bad_alloc, having done no part, when a thread cannot be started.
 template <class Work> void for_each_part(unsigned threads, std::size_t parts, Work work)
 {
-#if !defined(BWT_SINGLE_THREAD)
     const auto used = static_cast<unsigned>(std::min<std::size_t>(threads, parts));
     if (used > 1) {
         run_together(used, [&](unsigned first) {
@@ -77,9 +72,6 @@ template <class Work> void for_each_part(unsigned threads, std::size_t parts, Wo
         });
         return;
     }
-#else
-    (void)threads;
-#endif
     for (std::size_t part = 0; part < parts; ++part) {
         work(part);
     }

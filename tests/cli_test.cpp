@@ -58,6 +58,19 @@ std::string bytes_256()
     return word;
 }
 
+// `root` repeated `copies` times and rotated left by `shift`, and its transform: each byte of
+// the root's transform `copies` times in a row.
+Filtering rotated_power(const char* name, const std::string& root, std::size_t copies,
+                        std::size_t shift)
+{
+    const std::string power = repeated(root, copies);
+    std::string transform;
+    for (const char byte : reference_bwt(root)) {
+        transform.append(copies, byte);
+    }
+    return {name, power.substr(shift) + power.substr(0, shift) + "\n", transform};
+}
+
 // A byte that is not white space, inside a word; 0x1A is not among them, since a Windows
 // text-mode stream reads it as the end of input.
 Filtering inside_word(const char* name, char byte)
@@ -98,6 +111,10 @@ std::vector<Filtering> filter_cases()
         Filtering{"word_of_257_bytes", bytes_256() + "~\n", reference_bwt(bytes_256() + "~")},
         Filtering{"word_of_100000_bytes", letters_and_digits(100000) + "\n",
                   reference_bwt(letters_and_digits(100000))},
+        // From 2^20 bytes the least-rotation search runs on every CPU the process has.
+        Filtering{"word_of_2_to_the_20_bytes", letters_and_digits((1 << 20) + 1) + "\n",
+                  reference_bwt(letters_and_digits((1 << 20) + 1))},
+        rotated_power("power_of_2_to_the_20_bytes", letters_and_digits(1000), 1100, 4321),
         Filtering{"arguments_ignored", "banana\n", "nnbaaa", {"-x", "--help", "no-such-file"}},
     };
     cases.insert(cases.end(), on_the_command_line.begin(), on_the_command_line.end());

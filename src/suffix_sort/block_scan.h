@@ -9,6 +9,7 @@
 // that the reads of many steps may run ahead of their writes.
 #pragma once
 
+#include "barrier.h"
 #include "parallel.h"
 
 #include <algorithm>
@@ -16,10 +17,6 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-#if !defined(BWT_SINGLE_THREAD)
-#include "barrier.h"
-#endif
 
 namespace suffix_sort::detail {
 
@@ -68,8 +65,6 @@ template <class Step, class Flags, class NextSlot, class Index = typename Flags:
 // in a first trial, dna 1.07.
 inline constexpr std::size_t largest_shared_alphabet = 1024;
 
-#if !defined(BWT_SINGLE_THREAD)
-
 // A scan in rounds shared by several threads, over an alphabet of at most
 // largest_shared_alphabet symbols. In a
 // round of `threads` shares, each thread first reads its share of the slots: which entries
@@ -98,8 +93,9 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
         : step_(step), n_(n), slots_(slots), bounds_(bounds), threads_(parallel.threads),
           longest_round_(static_cast<Index>(threads_ * parallel.block)),
           alone_stretch_(static_cast<Index>(std::max<std::size_t>(1, parallel.block / 16))),
-          alphabet_(alphabet), symbols_(longest_round_), entries_(longest_round_),
-          marks_(longest_round_), counts_(threads_ * alphabet), shares_(threads_)
+          alphabet_(alphabet), symbols_(threads_ * parallel.block),
+          entries_(threads_ * parallel.block), marks_(threads_ * parallel.block),
+          counts_(threads_ * alphabet), shares_(threads_)
     {
     }
 
@@ -139,6 +135,9 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
     Index slot(Index place) const { return up ? place : n_ - 1 - place; }
     Index next_place(std::size_t c) const { return up ? bounds_[c] : n_ - bounds_[c]; }
     Index take_place(Symbol c) { return up ? bounds_[c]++ : n_ - bounds_[c]--; }
+
+    // Where a place of the round is kept in the round's buffers, which are in memory.
+    std::size_t offset(Index place) const { return static_cast<std::size_t>(place - begin_); }
 
     // Where a round from `begin` ends: at the nearest next place of a bucket ahead of it (a
     // bucket whose next place is not ahead takes no entry from it).
@@ -199,12 +198,12 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
             unsigned char mark = flagged ? flagged_mark : 0;
             if (Step::induces(v, flagged)) {
                 const auto induced = step_.induce(v);
-                symbols_[place - begin_] = induced.symbol;
-                entries_[place - begin_] = induced.entry;
+                symbols_[offset(place)] = induced.symbol;
+                entries_[offset(place)] = induced.entry;
                 mark |= induces_mark | (induced.flag ? induced_flag_mark : 0);
                 ++counts[induced.symbol];
             }
-            marks_[place - begin_] = mark;
+            marks_[offset(place)] = mark;
         }
     }
 
@@ -228,12 +227,12 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
         auto shared = slots_.shared();
         const auto [begin, end] = shares_[t];
         for (Index place = begin; place < end; ++place) {
-            const unsigned char mark = marks_[place - begin_];
+            const unsigned char mark = marks_[offset(place)];
             const Index i = slot(place);
             Symbol symbol = 0;
             if ((mark & induces_mark) != 0) {
-                symbol = symbols_[place - begin_];
-                shared.put(slot(next[symbol]++), entries_[place - begin_],
+                symbol = symbols_[offset(place)];
+                shared.put(slot(next[symbol]++), entries_[offset(place)],
                            (mark & induced_flag_mark) != 0);
             }
             Step::settle(shared, i, shared.sa[i], (mark & flagged_mark) != 0, symbol);
@@ -261,7 +260,5 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
     std::vector<Index> counts_; // per thread and symbol: counts, then next places
     std::vector<Share> shares_;
 };
-
-#endif
 
 } // namespace suffix_sort::detail

@@ -411,14 +411,11 @@ void scan(const Step& step, const Buckets<Symbol, Index>& buckets, Flags slots, 
           const Parallel& parallel)
 {
     const Index n = buckets.n;
-#if !defined(BWT_SINGLE_THREAD)
     if (parallel.threads > 1 && n > parallel.block && buckets.alphabet <= largest_shared_alphabet) {
-        BlockScan<up, Step, Flags>(step, n, slots, bounds, buckets.alphabet, parallel).run();
+        const auto alphabet = static_cast<std::size_t>(buckets.alphabet);
+        BlockScan<up, Step, Flags>(step, n, slots, bounds, alphabet, parallel).run();
         return;
     }
-#else
-    (void)parallel;
-#endif
     const auto visit = [&](Index i) {
         step_at(step, slots, i, [bounds](Symbol c) { return up ? bounds[c]++ : --bounds[c]; });
     };
