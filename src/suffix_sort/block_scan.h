@@ -93,9 +93,9 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
         : step_(step), n_(n), slots_(slots), bounds_(bounds), threads_(parallel.threads),
           longest_round_(static_cast<Index>(threads_ * parallel.block)),
           alone_stretch_(static_cast<Index>(std::max<std::size_t>(1, parallel.block / 16))),
-          alphabet_(alphabet), symbols_(threads_ * parallel.block),
-          entries_(threads_ * parallel.block), marks_(threads_ * parallel.block),
-          counts_(threads_ * alphabet), shares_(threads_)
+          alphabet_(alphabet), table_stride_(table_stride(alphabet)),
+          symbols_(threads_ * parallel.block), entries_(threads_ * parallel.block),
+          marks_(threads_ * parallel.block), counts_(threads_ * table_stride_), shares_(threads_)
     {
     }
 
@@ -131,6 +131,16 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
         Index begin;
         Index end;
     };
+
+    // The distance between two threads' tables of counts: a cache line apart at least, so that
+    // the tables of a small alphabet share no line. Every step updates its thread's table; over
+    // the Fibonacci word's 2 or 3 names, tables side by side made each step of a round on two
+    // threads cost 9-10 ns in both passes, against 2-3 ns over bytes.
+    static std::size_t table_stride(std::size_t alphabet)
+    {
+        constexpr std::size_t line = 64 / sizeof(Index);
+        return (alphabet + line - 1) / line * line + line;
+    }
 
     Index slot(Index place) const { return up ? place : n_ - 1 - place; }
     Index next_place(std::size_t c) const { return up ? bounds_[c] : n_ - bounds_[c]; }
@@ -185,7 +195,7 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
 
     void read(unsigned t)
     {
-        Index* const counts = counts_.data() + t * alphabet_;
+        Index* const counts = counts_.data() + t * table_stride_;
         std::fill_n(counts, alphabet_, Index{0});
         const auto [begin, end] = shares_[t];
         for (Index place = begin; place < end; ++place) {
@@ -213,8 +223,8 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
         for (std::size_t c = 0; c < alphabet_; ++c) {
             Index next = next_place(c);
             for (unsigned t = 0; t < threads_; ++t) {
-                const Index count = counts_[t * alphabet_ + c];
-                counts_[t * alphabet_ + c] = next;
+                const Index count = counts_[t * table_stride_ + c];
+                counts_[t * table_stride_ + c] = next;
                 next += count;
             }
             bounds_[c] = up ? next : n_ - next;
@@ -223,7 +233,7 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
 
     void write(unsigned t)
     {
-        Index* const next = counts_.data() + t * alphabet_;
+        Index* const next = counts_.data() + t * table_stride_;
         auto shared = slots_.shared();
         const auto [begin, end] = shares_[t];
         for (Index place = begin; place < end; ++place) {
@@ -249,6 +259,7 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
     const Index longest_round_;
     const Index alone_stretch_;
     const std::size_t alphabet_;
+    const std::size_t table_stride_;
 
     // The round: places [begin_, end_).
     Index begin_ = 0;
