@@ -580,6 +580,7 @@ Index name_in_one_pass(const Symbol* text, Index n, Flags slots, Index m)
     Index names = 0;
     Index previous = sa[0];
     Index previous_length = lms_length(text, n, previous);
+    bool previous_repeated = false;
     slot[previous / 2] = 1;
     for (Index i = 1; i < m; ++i) {
         if (i + prefetch_distance < m) {
@@ -587,16 +588,19 @@ Index name_in_one_pass(const Symbol* text, Index n, Flags slots, Index m)
         }
         const Index p = sa[i];
         const Index length = lms_length(text, n, p);
-        if (length == previous_length && same_lms_substrings(text, n, p, previous, length)) {
-            slot[previous / 2] |= top_bit<Index>;
+        const bool same =
+            length == previous_length && same_lms_substrings(text, n, p, previous, length);
+        if (same && !previous_repeated) {
+            // Written whole rather than or-ed in: reading the slot back would miss the cache.
+            slot[previous / 2] = (names + 1) | top_bit<Index>;
             slots.put(i - 1, previous, true);
-            slots.put(i, p, true);
-            slot[p / 2] = (names + 1) | top_bit<Index>;
-        } else {
-            slot[p / 2] = ++names + 1;
         }
+        names += same ? 0 : 1;
+        slots.put(i, p, same);
+        slot[p / 2] = (names + 1) | (same ? top_bit<Index> : Index{0});
         previous = p;
         previous_length = length;
+        previous_repeated = same;
     }
     return names + 1;
 }
