@@ -218,18 +218,30 @@ template <class Symbol, class Index> bool is_s_type(const Symbol* text, Index n,
 template <class Symbol, class Index, class Visit>
 Index for_each_lms_after(const Symbol* text, Index n, Index begin, Index end, Visit visit)
 {
+    // The positions are gathered a stretch at a time without a branch on the types, which are
+    // as good as random on most texts, and then visited.
+    constexpr Index stretch = 256;
+    Index found[stretch];
     Index lms = 0;
-    bool next_is_s = is_s_type(text, n, end);
+    unsigned next_is_s = is_s_type(text, n, end) ? 1 : 0;
     Symbol next = text[end];
-    for (Index i = end; i-- > begin;) {
-        const Symbol c = text[i];
-        const bool is_s = c < next || (c == next && next_is_s);
-        if (next_is_s && !is_s) {
-            visit(i + 1);
-            ++lms;
+    for (Index i = end; i > begin;) {
+        const Index stop = i - std::min(i - begin, stretch);
+        Index k = 0;
+        while (i > stop) {
+            --i;
+            const Symbol c = text[i];
+            // In arithmetic rather than logic, which the compiler would make branches.
+            const unsigned is_s = unsigned{c < next} | (unsigned{c == next} & next_is_s);
+            found[k] = i + 1;
+            k += next_is_s & (is_s ^ 1);
+            next_is_s = is_s;
+            next = c;
         }
-        next_is_s = is_s;
-        next = c;
+        for (Index j = 0; j < k; ++j) {
+            visit(found[j]);
+        }
+        lms += k;
     }
     return lms;
 }
@@ -584,7 +596,9 @@ Index name_in_one_pass(const Symbol* text, Index n, Flags slots, Index m)
     slot[previous / 2] = 1;
     for (Index i = 1; i < m; ++i) {
         if (i + prefetch_distance < m) {
-            __builtin_prefetch(text + sa[i + prefetch_distance]);
+            const Index ahead = sa[i + prefetch_distance];
+            __builtin_prefetch(text + ahead);
+            __builtin_prefetch(slot + ahead / 2, 1);
         }
         const Index p = sa[i];
         const Index length = lms_length(text, n, p);
