@@ -98,6 +98,29 @@ template <class Index_> struct FlagBits {
     Shared shared() const { return {sa, bits}; }
 };
 
+// Sets table[c] to the number of times symbol c occurs in text[begin, end), for each c of an
+// alphabet of at most largest_shared_alphabet symbols. Four tables on the stack take turns, so
+// that a run of one symbol does not wait for its count's last update at every step (on the
+// Fibonacci word's two bytes a single table took 1.5 ns a byte).
+template <class Symbol, class Index>
+void count_small_alphabet(const Symbol* text, Index begin, Index end, Index* table, Index alphabet)
+{
+    constexpr unsigned ways = 4;
+    Index tables[ways][largest_shared_alphabet] = {};
+    Index i = begin;
+    for (; i + ways <= end; i += ways) {
+        for (unsigned w = 0; w < ways; ++w) {
+            ++tables[w][text[i + w]];
+        }
+    }
+    for (; i < end; ++i) {
+        ++tables[0][text[i]];
+    }
+    for (Index c = 0; c < alphabet; ++c) {
+        table[c] = tables[0][c] + tables[1][c] + tables[2][c] + tables[3][c];
+    }
+}
+
 // Counts the symbols of text[0..n) into counts[0..alphabet). Over an alphabet of up to
 // largest_shared_alphabet symbols, and a text of more than one block, the text is split into
 // one part per thread, each counted into a table of its own; the tables are then summed. Larger
@@ -108,10 +131,14 @@ void count_symbols(const Symbol* text, Index n, Index* counts, Index alphabet,
                    const Parallel& parallel)
 {
     std::fill_n(counts, alphabet, Index{0});
-    if (parallel.threads == 1 || parallel.blocks(n) <= 1 || alphabet > largest_shared_alphabet) {
+    if (alphabet > largest_shared_alphabet) {
         for (Index i = 0; i < n; ++i) {
             ++counts[text[i]];
         }
+        return;
+    }
+    if (parallel.threads == 1 || parallel.blocks(n) <= 1) {
+        count_small_alphabet(text, Index{0}, n, counts, alphabet);
         return;
     }
     const std::size_t parts = parallel.threads;
@@ -120,10 +147,8 @@ void count_symbols(const Symbol* text, Index n, Index* counts, Index alphabet,
     for_each_share(n, parallel, [&](std::size_t part, Index begin, Index end) {
         // Counted on the thread's stack: the tables of a small alphabet side by side would share
         // cache lines.
-        Index table[largest_shared_alphabet] = {};
-        for (Index i = begin; i < end; ++i) {
-            ++table[text[i]];
-        }
+        Index table[largest_shared_alphabet];
+        count_small_alphabet(text, begin, end, table, alphabet);
         std::copy_n(table, width, tables.data() + part * width);
     });
     for (std::size_t part = 0; part < parts; ++part) {
