@@ -596,6 +596,9 @@ void write_names(Flags slots, Index* slot, Index begin, Index end, Index name, b
 {
     const Index* const sa = slots.sa;
     for (Index i = begin; i < end; ++i) {
+        if (i + prefetch_distance < end) {
+            __builtin_prefetch(slot + Flags::value(sa[i + prefetch_distance]) / 2, 1);
+        }
         const Index v = sa[i];
         const bool same = slots.flagged(v, i);
         name += i > 0 && !same ? 1 : 0;
