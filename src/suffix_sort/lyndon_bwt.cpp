@@ -97,6 +97,9 @@ bool sort_repeated_lms(const Symbol* text, Index n, Flags slots, Index m, Index 
     Index* const renamed = sub_sa;
     std::fill_n(renamed, names, Index{0});
     for (Index j = 0; j < m; ++j) {
+        if (j + detail::prefetch_distance < m) {
+            __builtin_prefetch(renamed + (reduced[j + detail::prefetch_distance] & ~flag), 1);
+        }
         if (kept(reduced, j)) {
             renamed[reduced[j] & ~flag] = 1;
         }
@@ -118,6 +121,9 @@ bool sort_repeated_lms(const Symbol* text, Index n, Flags slots, Index m, Index 
     // from, and after the relabelling table, so nothing is overwritten before it is read.
     Index k = shortened;
     for (Index j = m; j-- > 0;) {
+        if (j >= detail::prefetch_distance) {
+            __builtin_prefetch(renamed + (reduced[j - detail::prefetch_distance] & ~flag));
+        }
         if (kept(reduced, j)) {
             sub_text[--k] = renamed[reduced[j] & ~flag];
         }
@@ -161,13 +167,13 @@ bool sort_repeated_lms(const Symbol* text, Index n, Flags slots, Index m, Index 
     // The repeated slots of the order, in turn, take the repeated positions in sorted order.
     Index r = 0;
     const auto next_sorted = [&] {
+        if (r + detail::prefetch_distance < shortened) {
+            __builtin_prefetch(sa + positions + sub_sa[r + detail::prefetch_distance]);
+        }
         const Index slot = positions + sub_sa[r++];
         return std::pair{sa[slot], slots.flagged(sa[slot], slot)};
     };
     for (Index i = 0; i < m; ++i) {
-        if (r + detail::prefetch_distance < shortened) {
-            __builtin_prefetch(sa + positions + sub_sa[r + detail::prefetch_distance]);
-        }
         if (slots.flagged(sa[i], i)) {
             auto [position, repeated_here] = next_sorted();
             while (!repeated_here) {
