@@ -106,7 +106,10 @@ template <class Symbol, class Index>
 void count_small_alphabet(const Symbol* text, Index begin, Index end, Index* table, Index alphabet)
 {
     constexpr unsigned ways = 4;
-    Index tables[ways][largest_shared_alphabet] = {};
+    Index tables[ways][largest_shared_alphabet];
+    for (auto& way : tables) {
+        std::fill_n(way, alphabet, Index{0});
+    }
     Index i = begin;
     for (; i + ways <= end; i += ways) {
         for (unsigned w = 0; w < ways; ++w) {
