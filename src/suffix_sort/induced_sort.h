@@ -148,11 +148,9 @@ void count_symbols(const Symbol* text, Index n, Index* counts, Index alphabet,
     const auto width = static_cast<std::size_t>(alphabet); // at most largest_shared_alphabet
     std::vector<Index> tables(parts * width);
     for_each_share(n, parallel, [&](std::size_t part, Index begin, Index end) {
-        // Counted on the thread's stack: the tables of a small alphabet side by side would share
-        // cache lines.
-        Index table[largest_shared_alphabet];
-        count_small_alphabet(text, begin, end, table, alphabet);
-        std::copy_n(table, width, tables.data() + part * width);
+        // Counted on the thread's stack and written here once: the tables of a small alphabet
+        // side by side would share cache lines.
+        count_small_alphabet(text, begin, end, tables.data() + part * width, alphabet);
     });
     for (std::size_t part = 0; part < parts; ++part) {
         const Index* const table = tables.data() + part * width;
