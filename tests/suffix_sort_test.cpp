@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
 #include <random>
 #include <string>
 #include <string_view>
@@ -136,6 +137,31 @@ std::vector<std::string> random_alphabets()
         for (int k = 0; k < 2; ++k) {
             words.push_back(
                 random_word(rng, between(rng, 10000, 100000), size, first_byte(rng, size)));
+        }
+    }
+    return words;
+}
+
+// Words over `size` distinct byte values anywhere in 0..255, the ends included now and then:
+// words of few distinct bytes are sorted from codes of their own, whatever the bytes' values.
+std::vector<std::string> scattered_alphabets()
+{
+    std::mt19937 rng = seeded(5);
+    std::vector<std::string> words;
+    for (unsigned size : {2u, 3u, 4u, 5u, 16u, 17u}) {
+        for (int k = 0; k < 40; ++k) {
+            std::vector<unsigned> bytes(256);
+            std::iota(bytes.begin(), bytes.end(), 0u);
+            std::shuffle(bytes.begin(), bytes.end(), rng);
+            if (k % 4 == 0) {
+                bytes[0] = 0;
+                bytes[1] = 255;
+            }
+            std::string word = random_word(rng, between(rng, 2, k < 30 ? 300 : 50000), size, 0);
+            for (char& c : word) {
+                c = static_cast<char>(bytes[static_cast<unsigned char>(c)]);
+            }
+            words.push_back(word);
         }
     }
     return words;
@@ -327,6 +353,7 @@ TEST_P(SameAsDivbwt, OnEveryWord)
 INSTANTIATE_TEST_SUITE_P(
     SuffixSort, SameAsDivbwt,
     testing::Combine(testing::Values(WordFamily{"random_alphabets", random_alphabets},
+                                     WordFamily{"scattered_alphabets", scattered_alphabets},
                                      WordFamily{"runs_of_one_byte", runs_of_one_byte},
                                      WordFamily{"periodic", periodic_words},
                                      WordFamily{"nearly_periodic", nearly_periodic_words},

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "barrier.h"
+#include "packed_text.h"
 #include "parallel.h"
 
 #include <algorithm>
@@ -26,11 +27,10 @@ namespace suffix_sort::detail {
 inline constexpr unsigned prefetch_distance = 64;
 
 // Fetches the text before the position an entry holds, which a later step will read.
-template <class Flags, class Symbol, class Index>
-void prefetch_predecessor(const Symbol* text, Index entry)
+template <class Flags, class Text, class Index> void prefetch_predecessor(Text text, Index entry)
 {
     const Index p = Flags::value(entry);
-    __builtin_prefetch(text + (p != 0 ? p - 1 : 0));
+    prefetch_symbol(text, (p != 0 ? p - 1 : 0));
 }
 
 // What a step induces: `entry`, flagged where `flag`, goes into the bucket of `symbol`.

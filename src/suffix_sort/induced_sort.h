@@ -1,5 +1,5 @@
-// The scans of induced sorting (SA-IS), for one level of the recursion: a Lyndon word over
-// `Symbol` (bytes at the top, names below it), indexed by `Index`.
+// The scans of induced sorting (SA-IS), for one level of the recursion: a Lyndon word read as
+// `Text` (bytes or packed codes at the top, an array of names below it), indexed by `Index`.
 //
 // Every level sorts the rotations of a Lyndon word t[0..n), n >= 2, read cyclically. For a Lyndon
 // word the rotations sort as the suffixes do, and cyclic types equal the types a sentinel would
@@ -102,8 +102,8 @@ template <class Index_> struct FlagBits {
 // alphabet of at most largest_shared_alphabet symbols. Four tables on the stack take turns, so
 // that a run of one symbol does not wait for its count's last update at every step (on the
 // Fibonacci word's two bytes a single table took 1.5 ns a byte).
-template <class Symbol, class Index>
-void count_small_alphabet(const Symbol* text, Index begin, Index end, Index* table, Index alphabet)
+template <class Text, class Index>
+void count_small_alphabet(Text text, Index begin, Index end, Index* table, Index alphabet)
 {
     constexpr unsigned ways = 4;
     Index tables[ways][largest_shared_alphabet];
@@ -129,9 +129,8 @@ void count_small_alphabet(const Symbol* text, Index begin, Index end, Index* tab
 // one part per thread, each counted into a table of its own; the tables are then summed. Larger
 // alphabets are counted on one thread, as a table per thread would take too much memory. Throws
 // std::bad_alloc when the tables cannot be allocated or a thread cannot be started.
-template <class Symbol, class Index>
-void count_symbols(const Symbol* text, Index n, Index* counts, Index alphabet,
-                   const Parallel& parallel)
+template <class Text, class Index>
+void count_symbols(Text text, Index n, Index* counts, Index alphabet, const Parallel& parallel)
 {
     std::fill_n(counts, alphabet, Index{0});
     if (alphabet > largest_shared_alphabet) {
@@ -163,8 +162,8 @@ void count_symbols(const Symbol* text, Index n, Index* counts, Index alphabet,
 // The buckets of a text over the alphabet [0, alphabet): heads() and tails() fill the work table
 // with where each symbol's bucket starts or ends. With a table of counts kept they are derived
 // from it; without one (where memory is short) the text is counted again each time.
-template <class Symbol, class Index> struct Buckets {
-    const Symbol* text;
+template <class Text, class Index> struct Buckets {
+    Text text;
     Index n;
     Index alphabet;
     Index* counts;            // the symbol counts, or nullptr
@@ -201,8 +200,8 @@ template <class Symbol, class Index> struct Buckets {
 
 // Calls step(i) for i from 0 up to n - 1, fetching ahead the text that later slots point to.
 // A slot read ahead may still change before its step; the fetch is then wasted, nothing more.
-template <class Flags, class Symbol, class Index, class Step>
-void scan_up(const Symbol* text, const Index* sa, Index n, Step step)
+template <class Flags, class Text, class Index, class Step>
+void scan_up(Text text, const Index* sa, Index n, Step step)
 {
     Index i = 0;
     for (; i + prefetch_distance < n; ++i) {
@@ -215,8 +214,8 @@ void scan_up(const Symbol* text, const Index* sa, Index n, Step step)
 }
 
 // Calls step(i) for i from n - 1 down to 0, fetching ahead as scan_up() does.
-template <class Flags, class Symbol, class Index, class Step>
-void scan_down(const Symbol* text, const Index* sa, Index n, Step step)
+template <class Flags, class Text, class Index, class Step>
+void scan_down(Text text, const Index* sa, Index n, Step step)
 {
     Index i = n;
     while (i > prefetch_distance) {
@@ -231,7 +230,7 @@ void scan_down(const Symbol* text, const Index* sa, Index n, Step step)
 
 // Whether position j is S-type: its rotation is smaller than the one at j + 1, as the first
 // symbol after j's run of equal symbols tells. Position n - 1 is L-type: t[n - 1] > t[0].
-template <class Symbol, class Index> bool is_s_type(const Symbol* text, Index n, Index j)
+template <class Text, class Index> bool is_s_type(Text text, Index n, Index j)
 {
     while (j + 1 < n && text[j] == text[j + 1]) {
         ++j;
@@ -241,8 +240,8 @@ template <class Symbol, class Index> bool is_s_type(const Symbol* text, Index n,
 
 // Calls visit(p) for each LMS position p whose predecessor lies in [begin, end), end <= n - 1,
 // from right to left, and returns their number.
-template <class Symbol, class Index, class Visit>
-Index for_each_lms_after(const Symbol* text, Index n, Index begin, Index end, Visit visit)
+template <class Text, class Index, class Visit>
+Index for_each_lms_after(Text text, Index n, Index begin, Index end, Visit visit)
 {
     // The positions are gathered a stretch at a time without a branch on the types, which are
     // as good as random on most texts, and then visited.
@@ -250,13 +249,13 @@ Index for_each_lms_after(const Symbol* text, Index n, Index begin, Index end, Vi
     Index found[stretch];
     Index lms = 0;
     unsigned next_is_s = is_s_type(text, n, end) ? 1 : 0;
-    Symbol next = text[end];
+    SymbolOf<Text> next = text[end];
     for (Index i = end; i > begin;) {
         const Index stop = i - std::min(i - begin, stretch);
         Index k = 0;
         while (i > stop) {
             --i;
-            const Symbol c = text[i];
+            const SymbolOf<Text> c = text[i];
             // In arithmetic rather than logic, which the compiler would make branches.
             const unsigned is_s = unsigned{c < next} | (unsigned{c == next} & next_is_s);
             found[k] = i + 1;
@@ -274,8 +273,7 @@ Index for_each_lms_after(const Symbol* text, Index n, Index begin, Index end, Vi
 
 // Calls visit(p) for each LMS position p other than 0, from right to left, and returns the
 // number of LMS positions, 0 included.
-template <class Symbol, class Index, class Visit>
-Index for_each_lms(const Symbol* text, Index n, Visit visit)
+template <class Text, class Index, class Visit> Index for_each_lms(Text text, Index n, Visit visit)
 {
     return for_each_lms_after(text, n, Index{0}, n - 1, visit) + 1;
 }
@@ -292,9 +290,8 @@ void for_each_lms_part(Index n, const Parallel& parallel, Work work)
 }
 
 // Writes the m LMS positions of the text, 0 included, in increasing order to positions[0..m).
-template <class Symbol, class Index>
-void list_lms_positions(const Symbol* text, Index n, Index m, Index* positions,
-                        const Parallel& parallel)
+template <class Text, class Index>
+void list_lms_positions(Text text, Index n, Index m, Index* positions, const Parallel& parallel)
 {
     positions[0] = 0;
     if (parallel.threads == 1) {
@@ -322,8 +319,8 @@ void list_lms_positions(const Symbol* text, Index n, Index m, Index* positions,
 // Puts each LMS position other than 0 into the end of its bucket, as `tails` gives them, and
 // moves the tails down past them. Over at most largest_shared_alphabet symbols the positions are
 // found on the threads `parallel` gives; the order within a bucket is the same.
-template <class Symbol, class Index>
-void seed_lms_positions(const Symbol* text, Index n, Index alphabet, Index* tails, Index* sa,
+template <class Text, class Index>
+void seed_lms_positions(Text text, Index n, Index alphabet, Index* tails, Index* sa,
                         const Parallel& parallel)
 {
     if (parallel.threads == 1 || alphabet > largest_shared_alphabet) {
@@ -355,13 +352,13 @@ void seed_lms_positions(const Symbol* text, Index n, Index alphabet, Index* tail
 }
 
 // Whether position p placed by the L scan has an S-type predecessor. Assumes p >= 1.
-template <class Symbol, class Index> bool s_before(const Symbol* text, Index p)
+template <class Text, class Index> bool s_before(Text text, Index p)
 {
     return text[p - 1] < text[p];
 }
 
 // Whether S-type position p is an LMS position (its predecessor is L-type).
-template <class Symbol, class Index> bool is_lms(const Symbol* text, Index p)
+template <class Text, class Index> bool is_lms(Text text, Index p)
 {
     return p == 0 || text[p - 1] > text[p];
 }
@@ -375,8 +372,9 @@ enum class Induction { substrings, rotations, transform };
 // loses its flag and waits for the S scan; an entry whose predecessor is placed is then spent:
 // emptied while the substrings are sorted, otherwise flagged as done, and at the top level
 // replaced by the predecessor's symbol, its rotation's last.
-template <Induction induction, class Symbol, class Index> struct LStep {
-    const Symbol* text;
+template <Induction induction, class Text, class Index> struct LStep {
+    using Symbol = SymbolOf<Text>;
+    Text text;
 
     static bool induces(Index v, bool flagged) { return v != 0 && !flagged; }
 
@@ -408,8 +406,9 @@ template <Induction induction, class Symbol, class Index> struct LStep {
 // final (unflagged again in SA) and an entry that induces is done; at the top level it becomes
 // the predecessor's symbol, and an LMS predecessor, which induces nothing more, is placed as its
 // own predecessor's symbol at once.
-template <Induction induction, class Symbol, class Index> struct SStep {
-    const Symbol* text;
+template <Induction induction, class Text, class Index> struct SStep {
+    using Symbol = SymbolOf<Text>;
+    Text text;
     Index n;
 
     static bool induces(Index v, bool flagged) { return v != 0 && !flagged; }
@@ -447,8 +446,8 @@ template <Induction induction, class Symbol, class Index> struct SStep {
 // tails going down; they are left as the scan ends. A word longer than one block over at most
 // largest_shared_alphabet symbols is scanned on the threads `parallel` gives; any other on the
 // calling thread.
-template <bool up, class Step, class Symbol, class Flags, class Index = typename Flags::Index>
-void scan(const Step& step, const Buckets<Symbol, Index>& buckets, Flags slots, Index* bounds,
+template <bool up, class Step, class Text, class Flags, class Index = typename Flags::Index>
+void scan(const Step& step, const Buckets<Text, Index>& buckets, Flags slots, Index* bounds,
           const Parallel& parallel)
 {
     const Index n = buckets.n;
@@ -458,7 +457,7 @@ void scan(const Step& step, const Buckets<Symbol, Index>& buckets, Flags slots, 
         return;
     }
     const auto visit = [&](Index i) {
-        step_at(step, slots, i, [bounds](Symbol c) { return up ? bounds[c]++ : --bounds[c]; });
+        step_at(step, slots, i, [bounds](auto c) { return up ? bounds[c]++ : --bounds[c]; });
     };
     if constexpr (up) {
         scan_up<Flags>(buckets.text, slots.sa, n, visit);
@@ -469,29 +468,29 @@ void scan(const Step& step, const Buckets<Symbol, Index>& buckets, Flags slots, 
 
 // The L scan of an induction, from entries placed in SA: places n - 1, the predecessor of
 // position 0, then runs the L steps.
-template <Induction induction, class Symbol, class Flags, class Index = typename Flags::Index>
-void induce_l_types(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets,
+template <Induction induction, class Text, class Flags, class Index = typename Flags::Index>
+void induce_l_types(Text text, Index n, Flags slots, Buckets<Text, Index>& buckets,
                     const Parallel& parallel)
 {
     Index* const heads = buckets.heads();
     slots.put(heads[text[n - 1]]++, n - 1, s_before(text, n - 1));
-    scan<true>(LStep<induction, Symbol, Index>{text}, buckets, slots, heads, parallel);
+    scan<true>(LStep<induction, Text, Index>{text}, buckets, slots, heads, parallel);
 }
 
 // The S scan of an induction.
-template <Induction induction, class Symbol, class Flags, class Index = typename Flags::Index>
-void induce_s_types(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets,
+template <Induction induction, class Text, class Flags, class Index = typename Flags::Index>
+void induce_s_types(Text text, Index n, Flags slots, Buckets<Text, Index>& buckets,
                     const Parallel& parallel)
 {
     Index* const tails = buckets.tails();
-    scan<false>(SStep<induction, Symbol, Index>{text, n}, buckets, slots, tails, parallel);
+    scan<false>(SStep<induction, Text, Index>{text, n}, buckets, slots, tails, parallel);
 }
 
 // Sorts the LMS substrings: on return SA[0..m) holds the m LMS positions, 0 included, in the
 // order of their substrings (equal substrings in any order), and m is returned. `counts` holds
 // the symbol counts; `work` is a table of `alphabet` entries, overwritten.
-template <class Symbol, class Flags, class Index = typename Flags::Index>
-Index sort_lms_substrings(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets,
+template <class Text, class Flags, class Index = typename Flags::Index>
+Index sort_lms_substrings(Text text, Index n, Flags slots, Buckets<Text, Index>& buckets,
                           const Parallel& parallel)
 {
     Index* const sa = slots.sa;
@@ -516,7 +515,7 @@ Index sort_lms_substrings(const Symbol* text, Index n, Flags slots, Buckets<Symb
 // then position 0, read cyclically). Reads forward from p: past the climb, each strict descent
 // starts a run of equal symbols, and the first such run that climbs after it is S-type and
 // starts with the next LMS position.
-template <class Symbol, class Index> Index next_lms(const Symbol* text, Index n, Index p)
+template <class Text, class Index> Index next_lms(Text text, Index n, Index p)
 {
     Index i = p;
     while (i + 1 < n && text[i] <= text[i + 1]) {
@@ -539,14 +538,14 @@ template <class Symbol, class Index> Index next_lms(const Symbol* text, Index n,
 
 // The length of the LMS substring at LMS position p: it runs to the next LMS position, included;
 // the last one wraps round to position 0.
-template <class Symbol, class Index> Index lms_length(const Symbol* text, Index n, Index p)
+template <class Text, class Index> Index lms_length(Text text, Index n, Index p)
 {
     return next_lms(text, n, p) - p + 1;
 }
 
 // Whether the LMS substrings at p and `previous`, both of `length` symbols, are equal.
-template <class Symbol, class Index>
-bool same_lms_substrings(const Symbol* text, Index n, Index p, Index previous, Index length)
+template <class Text, class Index>
+bool same_lms_substrings(Text text, Index n, Index p, Index previous, Index length)
 {
     // All but the last symbol lie inside [0, n); the last is position n for the last substring,
     // which is position 0.
@@ -565,16 +564,15 @@ bool same_lms_substrings(const Symbol* text, Index n, Index p, Index previous, I
 // then left unflagged), and returns how many entries are not flagged, the first one of the order
 // aside. Reads and writes no other entry. The arguments are taken by value, so that they stay in
 // registers while entries are written.
-template <class Symbol, class Flags, class Index = typename Flags::Index>
-Index flag_equal_neighbours(const Symbol* text, Index n, Flags slots, Index begin, Index end,
-                            Index previous)
+template <class Text, class Flags, class Index = typename Flags::Index>
+Index flag_equal_neighbours(Text text, Index n, Flags slots, Index begin, Index end, Index previous)
 {
     const Index* const sa = slots.sa;
     Index previous_length = lms_length(text, n, previous);
     Index differing = 0;
     for (Index i = begin == 0 ? 1 : begin; i < end; ++i) {
         if (i + prefetch_distance < end) {
-            __builtin_prefetch(text + sa[i + prefetch_distance]);
+            prefetch_symbol(text, sa[i + prefetch_distance]);
         }
         const Index p = sa[i];
         const Index length = lms_length(text, n, p);
@@ -613,8 +611,8 @@ void write_names(Flags slots, Index* slot, Index begin, Index end, Index name, b
 // Names SA[0..m) as name_lms_substrings() does, in one pass on one thread: each substring is
 // compared with the one before it and named at once, and a repeated name flags its entry and
 // slot as soon as the second of them is seen.
-template <class Symbol, class Flags, class Index = typename Flags::Index>
-Index name_in_one_pass(const Symbol* text, Index n, Flags slots, Index m)
+template <class Text, class Flags, class Index = typename Flags::Index>
+Index name_in_one_pass(Text text, Index n, Flags slots, Index m)
 {
     Index* const sa = slots.sa;
     Index* const slot = sa + m;
@@ -626,7 +624,7 @@ Index name_in_one_pass(const Symbol* text, Index n, Flags slots, Index m)
     for (Index i = 1; i < m; ++i) {
         if (i + prefetch_distance < m) {
             const Index ahead = sa[i + prefetch_distance];
-            __builtin_prefetch(text + ahead);
+            prefetch_symbol(text, ahead);
             __builtin_prefetch(slot + ahead / 2, 1);
         }
         const Index p = sa[i];
@@ -655,9 +653,8 @@ Index name_in_one_pass(const Symbol* text, Index n, Flags slots, Index m)
 // half the index), and its positions in SA[0..m) get the flag. Assumes SA[0..m) unflagged.
 // The comparisons and the naming run in blocks on the threads `parallel` gives. Returns the
 // number of names.
-template <class Symbol, class Flags, class Index = typename Flags::Index>
-Index name_lms_substrings(const Symbol* text, Index n, Flags slots, Index m,
-                          const Parallel& parallel)
+template <class Text, class Flags, class Index = typename Flags::Index>
+Index name_lms_substrings(Text text, Index n, Flags slots, Index m, const Parallel& parallel)
 {
     Index* const sa = slots.sa;
     Index* const slot = sa + m;
@@ -704,9 +701,8 @@ inline constexpr std::uint64_t positions_per_symbol_for_runs = 64;
 
 // Places the sorted LMS positions SA[0..m) (SA[0] = 0, none flagged) at the ends of their
 // buckets, in order, and empties every other slot; no slot is left flagged.
-template <class Symbol, class Flags, class Index = typename Flags::Index>
-void place_sorted_lms(const Symbol* text, Index n, Flags slots, Index m,
-                      Buckets<Symbol, Index>& buckets)
+template <class Text, class Flags, class Index = typename Flags::Index>
+void place_sorted_lms(Text text, Index n, Flags slots, Index m, Buckets<Text, Index>& buckets)
 {
     Index* const sa = slots.sa;
     slots.clear(n);
@@ -733,7 +729,7 @@ void place_sorted_lms(const Symbol* text, Index n, Flags slots, Index m,
     std::fill(sa + m, sa + n, Index{0});
     for (Index i = m; i-- > 1;) {
         if (i > prefetch_distance) {
-            __builtin_prefetch(text + sa[i - prefetch_distance]);
+            prefetch_symbol(text, sa[i - prefetch_distance]);
         }
         const Index p = sa[i];
         sa[i] = 0;
@@ -745,8 +741,8 @@ void place_sorted_lms(const Symbol* text, Index n, Flags slots, Index m,
 // The final induction from the placed LMS positions. With `emit_transform` false it leaves the
 // sorted rotations in SA, unflagged; with it true it leaves in each slot i the last symbol of
 // rotation i (Flags::value() of the entry), the word's transform.
-template <bool emit_transform, class Symbol, class Flags, class Index = typename Flags::Index>
-void induce_final(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets,
+template <bool emit_transform, class Text, class Flags, class Index = typename Flags::Index>
+void induce_final(Text text, Index n, Flags slots, Buckets<Text, Index>& buckets,
                   const Parallel& parallel)
 {
     constexpr Induction induction = emit_transform ? Induction::transform : Induction::rotations;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <tuple>
 #include <utility>
 
@@ -78,10 +79,9 @@ template <class Index> bool kept(const Index* reduced, Index j)
 // spare memory, marks the repeated names' positions, and the kept positions take the place of
 // the text. Returns false, having changed nothing but SA[m..n - m), where this does not fit
 // beside the recursion's two bucket tables, so that the recursion allocates none.
-template <class Symbol, class Flags, class Index = typename Flags::Index>
-bool sort_repeated_lms(const Symbol* text, Index n, Flags slots, Index m, Index names,
-                       Index shortened, Spare<Index> spare, Progress progress,
-                       const Parallel& parallel)
+template <class Text, class Flags, class Index = typename Flags::Index>
+bool sort_repeated_lms(Text text, Index n, Flags slots, Index m, Index names, Index shortened,
+                       Spare<Index> spare, Progress progress, const Parallel& parallel)
 {
     constexpr Index flag = detail::top_bit<Index>;
     Index* const sa = slots.sa;
@@ -187,8 +187,8 @@ bool sort_repeated_lms(const Symbol* text, Index n, Flags slots, Index m, Index 
 
 // Counts a level's symbols again after its recursion, which may have been lent the level's
 // spare memory, where the counts may be. The top level is lent none: its counts stay.
-template <class Symbol, class Index>
-void recount_if_lent(Buckets<Symbol, Index>& buckets, Spare<Index> spare)
+template <class Text, class Index>
+void recount_if_lent(Buckets<Text, Index>& buckets, Spare<Index> spare)
 {
     if (spare.length != 0) {
         buckets.recount();
@@ -211,8 +211,8 @@ void map_to_lms_positions(Index* sa, const Index* lms, Index begin, Index end)
 
 // Leaves the m LMS positions of text[0..n) in SA[0..m) in the order of their rotations and
 // returns m. `spare` may be lent to the recursion, which overwrites it.
-template <class Symbol, class Flags, class Index = typename Flags::Index>
-Index sort_lms_rotations(const Symbol* text, Index n, Flags slots, Buckets<Symbol, Index>& buckets,
+template <class Text, class Flags, class Index = typename Flags::Index>
+Index sort_lms_rotations(Text text, Index n, Flags slots, Buckets<Text, Index>& buckets,
                          Spare<Index> spare, Progress progress, const Parallel& parallel)
 {
     constexpr Index flag = detail::top_bit<Index>;
@@ -283,7 +283,7 @@ void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare
         work = owned.get();
         counts = work + alphabet;
     }
-    Buckets<Index, Index> buckets{text, n, alphabet, counts, work, parallel};
+    Buckets<const Index*, Index> buckets{text, n, alphabet, counts, work, parallel};
     buckets.recount();
 
     // Names take less than half the index, so the levels below the top keep flags in the top
@@ -296,37 +296,78 @@ void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare
     progress.at(1);
 }
 
-// Copies the transform's bytes in SA[begin, end), left there by the final induction, over the
-// text.
+// Copies the transform left in SA[begin, end) by the final induction over the text, each
+// symbol as the byte `byte_of` gives for it.
 template <class Flags, class Index = typename Flags::Index>
-void copy_transform(unsigned char* text, const Index* sa, Index begin, Index end)
+void copy_transform(unsigned char* text, const Index* sa, Index begin, Index end,
+                    const unsigned char* byte_of)
 {
     for (Index i = begin; i < end; ++i) {
-        text[i] = static_cast<unsigned char>(Flags::value(sa[i]));
+        text[i] = byte_of[Flags::value(sa[i])];
     }
 }
 
+// Sorts the top level's word, read through `word` (the bytes themselves, or packed), into
+// `slots` and leaves its transform in SA as the final induction does. `counts` holds the counts
+// of the symbols of the alphabet [0, alphabet).
+template <class Text, class Flags, class Index = typename Flags::Index>
+void sort_top_level(Text word, Index n, Index alphabet, Index* counts, Flags slots,
+                    const Progress& progress, const Parallel& parallel)
+{
+    Index work[256];
+    Buckets<Text, Index> buckets{word, n, alphabet, counts, work, parallel};
+    const Index m =
+        sort_lms_rotations(word, n, slots, buckets, Spare<Index>{nullptr, 0}, progress, parallel);
+    detail::place_sorted_lms(word, n, slots, m, buckets);
+    progress.at(lms_placed);
+    detail::induce_final<true>(word, n, slots, buckets, parallel);
+}
+
 // The top level: sorts the Lyndon word text[0..n) into `slots` and writes its transform over it.
+// A word of at most 16 distinct bytes is first packed in place into codes of 1, 2 or 4 bits,
+// in the bytes' order, so that the scans read it from an eighth to a half of the memory.
 template <class Flags, class Index = typename Flags::Index>
 void transform_lyndon_word(unsigned char* text, Index n, Flags slots, const SortOptions& options)
 {
     // Blocks of whole 64-bit words of a flag bit vector, so that no two threads write one word.
     const Parallel parallel{std::max(options.threads, 1u),
                             std::max<std::size_t>(64, (options.block + 63) / 64 * 64)};
-    Index counts[256];
-    Index work[256];
-    Buckets<unsigned char, Index> buckets{text, n, 256, counts, work, parallel};
-    buckets.recount();
-
     const Progress progress{options.report, 0, 1};
     progress.at(0);
-    const Index m =
-        sort_lms_rotations(text, n, slots, buckets, Spare<Index>{nullptr, 0}, progress, parallel);
-    detail::place_sorted_lms(text, n, slots, m, buckets);
-    progress.at(lms_placed);
-    detail::induce_final<true>(text, n, slots, buckets, parallel);
+    Index counts[256];
+    detail::count_symbols(static_cast<const unsigned char*>(text), n, counts, Index{256}, parallel);
+
+    // The bytes that occur, numbered in order: their codes.
+    unsigned char code[256];
+    unsigned char byte_of[256];
+    Index code_counts[256];
+    Index alphabet = 0;
+    for (unsigned c = 0; c < 256; ++c) {
+        if (counts[c] != 0) {
+            code[c] = static_cast<unsigned char>(alphabet);
+            byte_of[alphabet] = static_cast<unsigned char>(c);
+            code_counts[alphabet++] = counts[c];
+        }
+    }
+    // The workspace is not in use yet: the packing's scratch on several threads.
+    const auto scratch = reinterpret_cast<unsigned char*>(slots.sa);
+    if (alphabet <= 2) {
+        sort_top_level(detail::pack_text<1>(text, n, code, scratch, parallel), n, alphabet,
+                       code_counts, slots, progress, parallel);
+    } else if (alphabet <= 4) {
+        sort_top_level(detail::pack_text<2>(text, n, code, scratch, parallel), n, alphabet,
+                       code_counts, slots, progress, parallel);
+    } else if (alphabet <= 16) {
+        sort_top_level(detail::pack_text<4>(text, n, code, scratch, parallel), n, alphabet,
+                       code_counts, slots, progress, parallel);
+    } else {
+        std::iota(byte_of, byte_of + 256,
+                  static_cast<unsigned char>(0)); // the bytes are their own codes
+        sort_top_level(static_cast<const unsigned char*>(text), n, Index{256}, counts, slots,
+                       progress, parallel);
+    }
     detail::for_each_range(parallel, n, [&](Index begin, Index end) {
-        copy_transform<Flags>(text, slots.sa, begin, end);
+        copy_transform<Flags>(text, slots.sa, begin, end, byte_of);
     });
     progress.at(1);
 }
