@@ -70,22 +70,25 @@ template <class Index, class Work> void for_each_share(Index n, const Parallel& 
 template <bool toward_front, class Index, class Pick>
 Index pack_entries(Index* a, Index begin, Index end, const Parallel& parallel, Pick pick)
 {
+    // Every value is written and the next place moves on only where it is kept: no branch on
+    // the entries, which are kept as good as at random. The place written lies at or behind
+    // the entry read, where nothing is left to read.
     const auto pack_range = [&](Index from, Index to) {
         Index value{};
         if constexpr (toward_front) {
             Index k = from;
             for (Index i = from; i < to; ++i) {
-                if (pick(i, a[i], value)) {
-                    a[k++] = value;
-                }
+                const bool kept = pick(i, a[i], value);
+                a[k] = value;
+                k += kept ? 1 : 0;
             }
             return k - from;
         } else {
             Index k = to;
             for (Index i = to; i-- > from;) {
-                if (pick(i, a[i], value)) {
-                    a[--k] = value;
-                }
+                const bool kept = pick(i, a[i], value);
+                a[k - 1] = value;
+                k -= kept ? 1 : 0;
             }
             return to - k;
         }
