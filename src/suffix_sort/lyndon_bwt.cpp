@@ -64,7 +64,9 @@ inline constexpr std::uint64_t shortened_quarters = 3;
 template <class Index> bool kept(const Index* reduced, Index j)
 {
     constexpr Index flag = detail::top_bit<Index>;
-    return j == 0 || (reduced[j] & flag) || (reduced[j - 1] & flag);
+    // In arithmetic: the flags are as good as random where most names are unique.
+    const Index before = j == 0 ? flag : reduced[j - 1];
+    return ((reduced[j] | before) & flag) != 0;
 }
 
 // Orders the LMS positions of repeated names. A rotation of the reduced word that starts with a
@@ -100,9 +102,9 @@ bool sort_repeated_lms(Text text, Index n, Flags slots, Index m, Index names, In
         if (j + detail::prefetch_distance < m) {
             __builtin_prefetch(renamed + (reduced[j + detail::prefetch_distance] & ~flag), 1);
         }
-        if (kept(reduced, j)) {
-            renamed[reduced[j] & ~flag] = 1;
-        }
+        // A name not kept marks a variable of no use instead: no branch on the flags.
+        Index unused;
+        *(kept(reduced, j) ? &renamed[reduced[j] & ~flag] : &unused) = 1;
     }
     Index sub_names = 0;
     for (Index c = 0; c < names; ++c) {
@@ -118,15 +120,17 @@ bool sort_repeated_lms(Text text, Index n, Flags slots, Index m, Index names, In
     }
 
     // Right to left, the shortened word is written at or after the reduced position it comes
-    // from, and after the relabelling table, so nothing is overwritten before it is read.
+    // from, and after the relabelling table, so nothing is overwritten before it is read. Every
+    // position writes its name to the next place, which moves on only where the name is kept
+    // (no branch on the flags); position 0, the last, is kept, so the place stays in the word.
     Index k = shortened;
     for (Index j = m; j-- > 0;) {
         if (j >= detail::prefetch_distance) {
             __builtin_prefetch(renamed + (reduced[j - detail::prefetch_distance] & ~flag));
         }
-        if (kept(reduced, j)) {
-            sub_text[--k] = renamed[reduced[j] & ~flag];
-        }
+        const bool keep = kept(reduced, j);
+        sub_text[k - 1] = renamed[reduced[j] & ~flag];
+        k -= keep ? 1 : 0;
     }
     const Spare<Index> gap{sub_sa + shortened, n - m - 2 * shortened};
     sort_rotations(sub_text, shortened, sub_names, sub_sa, gap.length >= spare.length ? gap : spare,
