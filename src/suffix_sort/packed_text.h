@@ -36,6 +36,7 @@ template <unsigned bits> struct PackedText {
     }
 };
 
+// Fetches the cache line that holds symbol i of a packed word.
 template <unsigned bits, class Index> void prefetch_symbol(PackedText<bits> text, Index i)
 {
     __builtin_prefetch(text.bytes + i / PackedText<bits>::per_byte);

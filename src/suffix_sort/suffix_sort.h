@@ -50,10 +50,11 @@ struct SortOptions {
 // Replaces the Lyndon word text[0..n) by the last column of the sorted table of its rotations:
 // its cyclic transform, with no end marker and no row index, n bytes.
 //
-// `text`: n bytes, read and then overwritten with the transform. Assumes the word is a Lyndon
-// word (strictly smaller than each of its proper rotations, bytes compared as unsigned values):
-// then its suffixes sort as its rotations do. The sorter does not check this, and for another
-// word the behaviour is undefined; least_rotation() finds any word's Lyndon root.
+// `text`: n bytes, read (packed in place first where the word has at most 16 distinct bytes) and
+// then overwritten with the transform. Assumes the word is a Lyndon word (strictly smaller than
+// each of its proper rotations, bytes compared as unsigned values): then its suffixes sort as
+// its rotations do. The sorter does not check this, and for another word the behaviour is
+// undefined; least_rotation() finds any word's Lyndon root.
 // `n`: the word's length, 0 <= n <= max_length_32.
 // `workspace`: n entries owned by the caller, overwritten; the suffix array is built there.
 //
