@@ -9,6 +9,7 @@
 #include <memory>
 #include <numeric>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace suffix_sort {
@@ -355,18 +356,19 @@ void transform_lyndon_word(unsigned char* text, Index n, Flags slots, const Sort
     }
     // The workspace is not in use yet: the packing's scratch on several threads.
     const auto scratch = reinterpret_cast<unsigned char*>(slots.sa);
+    const auto sort_packed = [&](auto bits) {
+        sort_top_level(detail::pack_text<decltype(bits)::value>(text, n, code, scratch, parallel),
+                       n, alphabet, code_counts, slots, progress, parallel);
+    };
     if (alphabet <= 2) {
-        sort_top_level(detail::pack_text<1>(text, n, code, scratch, parallel), n, alphabet,
-                       code_counts, slots, progress, parallel);
+        sort_packed(std::integral_constant<unsigned, 1>{});
     } else if (alphabet <= 4) {
-        sort_top_level(detail::pack_text<2>(text, n, code, scratch, parallel), n, alphabet,
-                       code_counts, slots, progress, parallel);
+        sort_packed(std::integral_constant<unsigned, 2>{});
     } else if (alphabet <= 16) {
-        sort_top_level(detail::pack_text<4>(text, n, code, scratch, parallel), n, alphabet,
-                       code_counts, slots, progress, parallel);
+        sort_packed(std::integral_constant<unsigned, 4>{});
     } else {
-        std::iota(byte_of, byte_of + 256,
-                  static_cast<unsigned char>(0)); // the bytes are their own codes
+        // The bytes are their own codes.
+        std::iota(byte_of, byte_of + 256, static_cast<unsigned char>(0));
         sort_top_level(static_cast<const unsigned char*>(text), n, Index{256}, counts, slots,
                        progress, parallel);
     }

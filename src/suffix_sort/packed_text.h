@@ -50,20 +50,19 @@ void pack_symbols(const unsigned char* text, Index begin, Index end, const unsig
                   unsigned char* out)
 {
     constexpr unsigned per_byte = PackedText<bits>::per_byte;
+    const auto pack_byte = [&](Index i, unsigned symbols) {
+        unsigned packed = 0;
+        for (unsigned k = 0; k < symbols; ++k) {
+            packed |= unsigned{code[text[i + k]]} << (k * bits);
+        }
+        out[i / per_byte] = static_cast<unsigned char>(packed);
+    };
     Index i = begin;
     for (; i + per_byte <= end; i += per_byte) {
-        unsigned packed = 0;
-        for (unsigned k = 0; k < per_byte; ++k) {
-            packed |= unsigned{code[text[i + k]]} << (k * bits);
-        }
-        out[i / per_byte] = static_cast<unsigned char>(packed);
+        pack_byte(i, per_byte);
     }
     if (i < end) {
-        unsigned packed = 0;
-        for (unsigned k = 0; i + k < end; ++k) {
-            packed |= unsigned{code[text[i + k]]} << (k * bits);
-        }
-        out[i / per_byte] = static_cast<unsigned char>(packed);
+        pack_byte(i, static_cast<unsigned>(end - i));
     }
 }
 
