@@ -16,10 +16,12 @@
 #pragma once
 
 #include "block_scan.h"
+#include "neighbours.h"
 #include "parallel.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -243,30 +245,33 @@ template <class Text, class Index> bool is_s_type(Text text, Index n, Index j)
 template <class Text, class Index, class Visit>
 Index for_each_lms_after(Text text, Index n, Index begin, Index end, Visit visit)
 {
-    // The positions are gathered a stretch at a time without a branch on the types, which are
-    // as good as random on most texts, and then visited.
-    constexpr Index stretch = 256;
-    Index found[stretch];
+    // The types of 64 positions at a time. Bit k of a stretch's masks stands for position
+    // hi - 1 - k. A position is S-type where its symbol is below the next, or equal to it with
+    // the next S-type: a carry that climbs the bits through runs of equal symbols, so that one
+    // addition finds every S-type position of the stretch (the sum's bit is clear where a
+    // carry comes in over an equal symbol).
+    std::uint64_t next_is_s = is_s_type(text, n, end) ? 1 : 0;
     Index lms = 0;
-    unsigned next_is_s = is_s_type(text, n, end) ? 1 : 0;
-    SymbolOf<Text> next = text[end];
-    for (Index i = end; i > begin;) {
-        const Index stop = i - std::min(i - begin, stretch);
-        Index k = 0;
-        while (i > stop) {
-            --i;
-            const SymbolOf<Text> c = text[i];
-            // In arithmetic rather than logic, which the compiler would make branches.
-            const unsigned is_s = unsigned{c < next} | (unsigned{c == next} & next_is_s);
-            found[k] = i + 1;
-            k += next_is_s & (is_s ^ 1);
-            next_is_s = is_s;
-            next = c;
+    for (Index hi = end; hi > begin;) {
+        const auto length = static_cast<unsigned>(std::min<Index>(hi - begin, 64));
+        const Neighbours masks = length == 64 ? compare_64_neighbours(text, hi - 64)
+                                              : compare_neighbours(text, hi - length, length);
+        const unsigned unused = 64 - length;
+        const std::uint64_t below = reverse_bits(masks.below << unused);
+        const std::uint64_t equal = reverse_bits(masks.equal << unused);
+        const std::uint64_t sum = (below | equal) + below + next_is_s;
+        const std::uint64_t s_type = below | (equal & ~sum);
+        // Position hi - k is LMS where it is S-type (bit k - 1, or next_is_s for k = 0) and
+        // position hi - 1 - k is not.
+        const std::uint64_t stretch =
+            length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
+        std::uint64_t found = ((s_type << 1) | next_is_s) & ~s_type & stretch;
+        next_is_s = (s_type >> (length - 1)) & 1;
+        lms += static_cast<Index>(std::popcount(found));
+        for (; found != 0; found &= found - 1) {
+            visit(hi - static_cast<Index>(std::countr_zero(found)));
         }
-        for (Index j = 0; j < k; ++j) {
-            visit(found[j]);
-        }
-        lms += k;
+        hi -= length;
     }
     return lms;
 }

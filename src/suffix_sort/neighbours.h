@@ -1,0 +1,116 @@
+// Where a word's symbols are below or equal to the symbol after them, 64 positions at a time:
+// what the types of its positions are computed from.
+#pragma once
+
+#include "packed_text.h"
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace suffix_sort::detail {
+
+// Bit j of `below` is set where text[lo + j] < text[lo + j + 1], of `equal` where they are
+// equal.
+struct Neighbours {
+    std::uint64_t below = 0;
+    std::uint64_t equal = 0;
+};
+
+// The masks of positions [lo, lo + length), length <= 64, one symbol at a time. Reads
+// text[lo, lo + length].
+template <class Text, class Index>
+Neighbours compare_neighbours(Text text, Index lo, unsigned length)
+{
+    Neighbours masks;
+    for (unsigned j = 0; j < length; ++j) {
+        const auto c = text[lo + j];
+        const auto next = text[lo + j + 1];
+        masks.below |= std::uint64_t{c < next} << j;
+        masks.equal |= std::uint64_t{c == next} << j;
+    }
+    return masks;
+}
+
+#if defined(__SSE2__)
+
+// The masks of 64 positions of bytes, 16 at a time. Reads bytes[0, 65).
+inline Neighbours compare_64_bytes(const unsigned char* bytes)
+{
+    Neighbours masks;
+    for (unsigned q = 0; q < 4; ++q) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * q));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * q + 1));
+        const __m128i equal = _mm_cmpeq_epi8(c, next);
+        // Unsigned c <= next where the larger of the two is next.
+        const __m128i at_most = _mm_cmpeq_epi8(_mm_max_epu8(c, next), next);
+        const auto bits = [](__m128i mask) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(mask)));
+        };
+        masks.below |= bits(_mm_andnot_si128(equal, at_most)) << (16 * q);
+        masks.equal |= bits(equal) << (16 * q);
+    }
+    return masks;
+}
+
+template <class Index> Neighbours compare_64_neighbours(const unsigned char* text, Index lo)
+{
+    return compare_64_bytes(text + lo);
+}
+
+// Over packed symbols, the 65 symbols are first unpacked into bytes.
+template <unsigned bits, class Index>
+Neighbours compare_64_neighbours(PackedText<bits> text, Index lo)
+{
+    constexpr unsigned per_byte = PackedText<bits>::per_byte;
+    unsigned char symbols[64 + 2 * per_byte];
+    const unsigned char* packed = text.bytes + lo / per_byte;
+    for (unsigned b = 0; b * per_byte < 64 + per_byte; ++b) {
+        for (unsigned k = 0; k < per_byte; ++k) {
+            symbols[b * per_byte + k] =
+                static_cast<unsigned char>((packed[b] >> (k * bits)) & ((1u << bits) - 1));
+        }
+    }
+    return compare_64_bytes(symbols + lo % per_byte);
+}
+
+// Names of a level below the top are less than 2^31, so a signed comparison orders them.
+template <class Index> Neighbours compare_64_neighbours(const std::uint32_t* text, Index lo)
+{
+    Neighbours masks;
+    for (unsigned q = 0; q < 16; ++q) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + lo + 4 * q));
+        const __m128i next =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + lo + 4 * q + 1));
+        const auto bits = [](__m128i mask) {
+            return static_cast<std::uint64_t>(
+                static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(mask))));
+        };
+        masks.below |= bits(_mm_cmplt_epi32(c, next)) << (4 * q);
+        masks.equal |= bits(_mm_cmpeq_epi32(c, next)) << (4 * q);
+    }
+    return masks;
+}
+
+#endif
+
+// The masks of positions [lo, lo + 64), with vector instructions where there are some for the
+// text's form. Reads text[lo, lo + 64].
+template <class Text, class Index> Neighbours compare_64_neighbours(Text text, Index lo)
+{
+    return compare_neighbours(text, lo, 64);
+}
+
+// The 64 bits of x in reverse order.
+constexpr std::uint64_t reverse_bits(std::uint64_t x)
+{
+    x = ((x >> 1) & 0x5555555555555555) | ((x & 0x5555555555555555) << 1);
+    x = ((x >> 2) & 0x3333333333333333) | ((x & 0x3333333333333333) << 2);
+    x = ((x >> 4) & 0x0F0F0F0F0F0F0F0F) | ((x & 0x0F0F0F0F0F0F0F0F) << 4);
+    return __builtin_bswap64(x);
+}
+
+} // namespace suffix_sort::detail
