@@ -3,6 +3,7 @@
 // rotation sort, and against hand-worked answers on the edge cases. The words of millions of
 // bytes are in the suite SuffixSortLong, so that a run can leave them out.
 
+#include "suffix_sort/neighbours.h"
 #include "support/case_name.h"
 #include "support/lyndon_transforms.h"
 #include "support/reference_bwt.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <numeric>
 #include <random>
 #include <string>
@@ -437,6 +439,51 @@ TEST(SuffixSort, ReportsProgressFromStartToEnd)
             EXPECT_TRUE(std::is_sorted(reported_shares.begin(), reported_shares.end()))
                 << setup.name;
         }
+    }
+}
+
+// The masks of 64 neighbours built with vector compares (and, for packed codes, after
+// unpacking) are those built one symbol at a time, at every offset into the word and its bytes.
+template <class Text> void expect_same_masks(Text text, std::size_t positions, const char* form)
+{
+    using suffix_sort::detail::compare_64_neighbours;
+    using suffix_sort::detail::compare_neighbours;
+    for (std::size_t lo = 0; lo + 64 < positions; ++lo) {
+        const auto fast = compare_64_neighbours(text, lo);
+        const auto plain = compare_neighbours(text, lo, 64);
+        ASSERT_EQ(fast.below, plain.below) << form << " at " << lo;
+        ASSERT_EQ(fast.equal, plain.equal) << form << " at " << lo;
+    }
+}
+
+template <unsigned bits> void expect_same_packed_masks(std::mt19937& rng)
+{
+    const std::string word = random_word(rng, 256, 1u << bits);
+    std::vector<unsigned char> code(256);
+    std::iota(code.begin(), code.end(), 0);
+    std::vector<unsigned char> packed(word.size());
+    suffix_sort::detail::pack_symbols<bits>(reinterpret_cast<const unsigned char*>(word.data()),
+                                            std::size_t{0}, word.size(), code.data(),
+                                            packed.data());
+    expect_same_masks(suffix_sort::detail::PackedText<bits>{packed.data()}, word.size(), "packed");
+}
+
+TEST(SuffixSort, NeighbourMasksOfEveryFormAgree)
+{
+    std::mt19937 rng = seeded(13);
+    for (const unsigned alphabet : {2u, 256u}) {
+        const std::string word = random_word(rng, 256, alphabet);
+        expect_same_masks(reinterpret_cast<const unsigned char*>(word.data()), word.size(),
+                          "bytes");
+    }
+    expect_same_packed_masks<1>(rng);
+    expect_same_packed_masks<2>(rng);
+    expect_same_packed_masks<4>(rng);
+    for (const std::uint32_t largest : {std::uint32_t{2}, std::uint32_t{0x7FFFFFFF}}) {
+        std::uniform_int_distribution<std::uint32_t> name(0, largest);
+        std::vector<std::uint32_t> names(256);
+        std::generate(names.begin(), names.end(), [&] { return name(rng); });
+        expect_same_masks(static_cast<const std::uint32_t*>(names.data()), names.size(), "names");
     }
 }
 

@@ -5,7 +5,6 @@
 #include "packed_text.h"
 
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
