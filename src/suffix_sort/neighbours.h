@@ -5,6 +5,7 @@
 #include "packed_text.h"
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -60,18 +61,36 @@ template <class Index> Neighbours compare_64_neighbours(const unsigned char* tex
     return compare_64_bytes(text + lo);
 }
 
-// Over packed symbols, the 65 symbols are first unpacked into bytes.
+// The per_byte symbols of each byte of PackedText<bits>, one to a byte of the entry, the first
+// lowest: what an unpacking copies out a byte at a time (in memory, the entry's bytes are its
+// symbols in order, as every machine with SSE2 is little-endian).
+template <unsigned bits> struct UnpackedBytes {
+    static constexpr unsigned per_byte = PackedText<bits>::per_byte;
+    std::uint64_t symbols[256] = {};
+
+    constexpr UnpackedBytes()
+    {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            for (unsigned k = 0; k < per_byte; ++k) {
+                const std::uint64_t symbol = (byte >> (k * bits)) & ((1u << bits) - 1);
+                symbols[byte] |= symbol << (8 * k);
+            }
+        }
+    }
+};
+
+template <unsigned bits> inline constexpr UnpackedBytes<bits> unpacked_bytes{};
+
+// Over packed symbols, the 65 symbols are first unpacked into bytes, a byte of codes at a time.
 template <unsigned bits, class Index>
 Neighbours compare_64_neighbours(PackedText<bits> text, Index lo)
 {
     constexpr unsigned per_byte = PackedText<bits>::per_byte;
-    unsigned char symbols[64 + 2 * per_byte];
+    // Room for the last entry's 8 bytes, of which per_byte are kept.
+    unsigned char symbols[64 + per_byte + 8];
     const unsigned char* packed = text.bytes + lo / per_byte;
-    for (unsigned b = 0; b * per_byte < 64 + per_byte; ++b) {
-        for (unsigned k = 0; k < per_byte; ++k) {
-            symbols[b * per_byte + k] =
-                static_cast<unsigned char>((packed[b] >> (k * bits)) & ((1u << bits) - 1));
-        }
+    for (unsigned b = 0; b <= 64 / per_byte; ++b) {
+        std::memcpy(symbols + b * per_byte, &unpacked_bytes<bits>.symbols[packed[b]], 8);
     }
     return compare_64_bytes(symbols + lo % per_byte);
 }
