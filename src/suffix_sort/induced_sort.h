@@ -357,13 +357,13 @@ void seed_lms_positions(Text text, Index n, Index alphabet, Index* tails, Index*
 }
 
 // Whether position p placed by the L scan has an S-type predecessor. Assumes p >= 1.
-template <class Text, class Index> bool s_before(Text text, Index p)
+template <class Text, class Index> [[gnu::always_inline]] inline bool s_before(Text text, Index p)
 {
     return text[p - 1] < text[p];
 }
 
 // Whether S-type position p is an LMS position (its predecessor is L-type).
-template <class Text, class Index> bool is_lms(Text text, Index p)
+template <class Text, class Index> [[gnu::always_inline]] inline bool is_lms(Text text, Index p)
 {
     return p == 0 || text[p - 1] > text[p];
 }
@@ -383,14 +383,15 @@ template <Induction induction, class Text, class Index> struct LStep {
 
     static bool induces(Index v, bool flagged) { return v != 0 && !flagged; }
 
-    Induced<Symbol, Index> induce(Index v) const
+    [[gnu::always_inline]] Induced<Symbol, Index> induce(Index v) const
     {
         const Index p = v - 1;
         return {text[p], p, s_before(text, p)};
     }
 
     template <class Slots>
-    static void settle(Slots slots, Index i, Index v, bool flagged, Symbol symbol)
+    [[gnu::always_inline]] static void settle(Slots slots, Index i, Index v, bool flagged,
+                                              Symbol symbol)
     {
         if (v == 0) {
             return;
@@ -418,7 +419,7 @@ template <Induction induction, class Text, class Index> struct SStep {
 
     static bool induces(Index v, bool flagged) { return v != 0 && !flagged; }
 
-    Induced<Symbol, Index> induce(Index v) const
+    [[gnu::always_inline]] Induced<Symbol, Index> induce(Index v) const
     {
         const Index p = v - 1;
         const bool lms = is_lms(text, p);
@@ -430,7 +431,8 @@ template <Induction induction, class Text, class Index> struct SStep {
     }
 
     template <class Slots>
-    static void settle(Slots slots, Index i, Index v, bool flagged, Symbol symbol)
+    [[gnu::always_inline]] static void settle(Slots slots, Index i, Index v, bool flagged,
+                                              Symbol symbol)
     {
         if constexpr (induction == Induction::substrings) {
             if (induces(v, flagged)) {

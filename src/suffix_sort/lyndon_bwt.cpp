@@ -2,7 +2,7 @@
 // during the top level's final induction.
 #include "suffix_sort.h"
 
-#include "induced_sort.h"
+#include "induced_naming.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -55,6 +55,10 @@ inline constexpr double lms_placed = 0.85;
 template <class Index>
 void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare<Index> spare,
                     Progress progress, const Parallel& parallel);
+
+// The largest alphabet below the top level whose table of groups is allocated where the spare
+// memory has no room for it: 256 KiB at 32-bit indices.
+inline constexpr std::uint64_t largest_allocated_groups = 65536;
 
 // The reduced word is worth shortening to its repeated names when at most this many quarters
 // of its positions are kept.
@@ -214,17 +218,48 @@ void map_to_lms_positions(Index* sa, const Index* lms, Index begin, Index end)
     }
 }
 
+// Whether a level of n symbols may name its LMS substrings during its first induction: where
+// that runs on one thread and the index has two bits to spare. Otherwise the substrings are
+// compared, in blocks on several threads: on 8 CPUs naming in the induction (in the levels
+// whose scans run on one thread) gained nothing (2^26 bytes, least wall time of 5 interleaved
+// runs against comparing: dna 1.019, english 1.004, periodic 1.022).
+template <class Index> bool may_name_in_induction(Index n, const Parallel& parallel)
+{
+    return detail::group_marks_fit(n) && (parallel.threads == 1 || n <= parallel.block);
+}
+
+// Sorts and names the LMS substrings of text[0..n), as name_lms_substrings() leaves them, and
+// returns the number of LMS positions and of names. They are named during the induction where
+// `groups`, a table of `alphabet` entries, is given (assuming may_name_in_induction()) and the
+// flags are in the index; otherwise by comparing their text.
+template <class Text, class Flags, class Index = typename Flags::Index>
+std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Flags slots,
+                                                     Buckets<Text, Index>& buckets, Index* groups,
+                                                     Progress progress, const Parallel& parallel)
+{
+    if constexpr (std::is_same_v<Flags, detail::TopBitFlags<Index>>) {
+        if (groups != nullptr) {
+            return detail::sort_and_name_lms_substrings(text, n, slots.sa, buckets, groups,
+                                                        parallel);
+        }
+    }
+    const Index m = detail::sort_lms_substrings(text, n, slots, buckets, parallel);
+    progress.at(substrings_sorted);
+    return {m, detail::name_lms_substrings(text, n, slots, m, parallel)};
+}
+
 // Leaves the m LMS positions of text[0..n) in SA[0..m) in the order of their rotations and
-// returns m. `spare` may be lent to the recursion, which overwrites it.
+// returns m. `groups`: as sort_and_name_lms_substrings() takes it. `spare` may be lent to the
+// recursion, which overwrites it.
 template <class Text, class Flags, class Index = typename Flags::Index>
 Index sort_lms_rotations(Text text, Index n, Flags slots, Buckets<Text, Index>& buckets,
-                         Spare<Index> spare, Progress progress, const Parallel& parallel)
+                         Index* groups, Spare<Index> spare, Progress progress,
+                         const Parallel& parallel)
 {
     constexpr Index flag = detail::top_bit<Index>;
     Index* const sa = slots.sa;
-    const Index m = detail::sort_lms_substrings(text, n, slots, buckets, parallel);
-    progress.at(substrings_sorted);
-    const Index names = detail::name_lms_substrings(text, n, slots, m, parallel);
+    const auto [m, names] =
+        sort_and_name_lms_substrings(text, n, slots, buckets, groups, progress, parallel);
     progress.at(substrings_named);
     const Progress recursion = progress.part(substrings_named, reduced_word_sorted);
     if (names == m) {
@@ -291,10 +326,24 @@ void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare
     Buckets<const Index*, Index> buckets{text, n, alphabet, counts, work, parallel};
     buckets.recount();
 
+    // The table of groups for naming in the induction: a third table where the spare memory
+    // holds one, or an allocation where the alphabet is small.
+    std::unique_ptr<Index[]> owned_groups;
+    Index* groups = nullptr;
+    if (may_name_in_induction(n, parallel)) {
+        if (spare.length >= 3 * std::uint64_t{alphabet}) {
+            groups = spare.begin + 2 * alphabet;
+        } else if (alphabet <= largest_allocated_groups) {
+            owned_groups =
+                std::make_unique_for_overwrite<Index[]>(static_cast<std::size_t>(alphabet));
+            groups = owned_groups.get();
+        }
+    }
+
     // Names take less than half the index, so the levels below the top keep flags in the top
     // bit.
     detail::TopBitFlags<Index> slots{sa};
-    const Index m = sort_lms_rotations(text, n, slots, buckets, spare, progress, parallel);
+    const Index m = sort_lms_rotations(text, n, slots, buckets, groups, spare, progress, parallel);
     detail::place_sorted_lms(text, n, slots, m, buckets);
     progress.at(lms_placed);
     detail::induce_final<false>(text, n, slots, buckets, parallel);
@@ -320,9 +369,11 @@ void sort_top_level(Text word, Index n, Index alphabet, Index* counts, Flags slo
                     const Progress& progress, const Parallel& parallel)
 {
     Index work[256];
+    Index group_table[256];
+    Index* const groups = may_name_in_induction(n, parallel) ? group_table : nullptr;
     Buckets<Text, Index> buckets{word, n, alphabet, counts, work, parallel};
-    const Index m =
-        sort_lms_rotations(word, n, slots, buckets, Spare<Index>{nullptr, 0}, progress, parallel);
+    const Index m = sort_lms_rotations(word, n, slots, buckets, groups, Spare<Index>{nullptr, 0},
+                                       progress, parallel);
     detail::place_sorted_lms(word, n, slots, m, buckets);
     progress.at(lms_placed);
     detail::induce_final<true>(word, n, slots, buckets, parallel);

@@ -58,14 +58,15 @@ struct SortOptions {
 // `n`: the word's length, 0 <= n <= max_length_32.
 // `workspace`: n entries owned by the caller, overwritten; the suffix array is built there.
 //
-// Memory beyond the two buffers: the top level's bucket tables, 2 KiB on the stack; in the
+// Memory beyond the two buffers: the top level's bucket tables, 3 KiB on the stack; in the
 // bit-vector layout flag_words(n) * 8 bytes; with several threads, a shared scan's round of
 // threads * block slots at 2 * sizeof(index) + 1 bytes a slot (4.5 MiB at 8 threads and the
 // default block), a few bytes per block of the other passes, and a table of counts per thread
 // where a level's alphabet has up to 1024 symbols. Each level of the recursion sorts a word of
-// names at most half as long as the one above in `workspace` and keeps its bucket tables (4 or
-// 8 bytes per name) in the part its data leaves free; only where that part is too small, which
-// happens on short words, are they allocated.
+// names at most half as long as the one above in `workspace` and keeps its bucket tables and
+// its table of groups (4 or 8 bytes per name each) in the part its data leaves free; only where
+// that part is too small, which happens on short words, are they allocated (the table of groups
+// only up to 65536 names; past that the level compares its substrings instead).
 // Throws std::bad_alloc when the bit vector or such tables cannot be allocated, or a thread
 // cannot be started; the text is then unspecified.
 void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace,

@@ -1,0 +1,193 @@
+// The first induction of a level on one thread, naming the LMS substrings as it sorts them, so
+// that equal substrings are told without reading the text again.
+//
+// The L scan leaves the L-type positions in the order of their prefixes up to the next LMS
+// position, and the S scan the S-type ones. Positions with equal prefixes lie next to each other
+// in a scan, forming a group; two positions in one bucket are in one group exactly when the
+// entries that induced them are. So each entry carries, in the bit below the flag, whether it
+// starts a new group: a count of these marks passed in a scan is the group of the entry scanned,
+// and an induced entry starts a group where its source's group differs from the group of the
+// source of the entry induced into that bucket before it. At the end the LMS positions that
+// share a group share a name.
+//
+// n - 1, placed before the L scan from position 0, gets a group of its own, and so does every
+// position whose prefix runs on to position 0. Their rotations are the smallest of any with
+// their prefix, as rotation 0 is the smallest of all; so a name that differs still orders the
+// rotations right, and the reduced word sorts as the LMS rotations do.
+#pragma once
+
+#include "induced_sort.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+namespace suffix_sort::detail {
+
+// The mark of an entry that starts a new group; positions then take the index's bits below it.
+template <class Index> inline constexpr Index group_start = top_bit<Index> >> 1;
+
+// Whether the positions of a word of n symbols leave the two top bits of the index free, for
+// the flag and the mark.
+template <class Index> bool group_marks_fit(Index n)
+{
+    return n <= group_start<Index>;
+}
+
+// The group recorded for a bucket that has taken no entry yet: the scans count fewer groups.
+template <class Index> inline constexpr Index no_group = ~Index{0};
+
+// The bits of an entry that hold its position.
+template <class Index>
+inline constexpr Index position_bits = ~(top_bit<Index> | group_start<Index>);
+
+// Fetches the text before the position an entry holds, which a later step will read.
+template <class Text, class Index> void prefetch_before(Text text, Index entry)
+{
+    const Index p = entry & position_bits<Index>;
+    prefetch_symbol(text, p != 0 ? p - 1 : 0);
+}
+
+// The L scan: marked as above, flagged where the predecessor is S-type. Each entry kept for the
+// S scan (the flagged ones) is left unflagged and marked for a scan going down: where its group
+// differs from that of the next kept entry above it.
+template <class Text, class Index>
+void induce_l_groups(Text text, Index n, Index* sa, Index* heads, Index* groups, Index alphabet)
+{
+    constexpr Index flag = top_bit<Index>;
+    constexpr Index start = group_start<Index>;
+    std::fill_n(groups, alphabet, no_group<Index>);
+    // Group 0, the source's, is no scanned entry's: the first scanned starts group 1.
+    groups[text[n - 1]] = 0;
+    sa[heads[text[n - 1]]++] = (n - 1) | (s_before(text, n - 1) ? flag : 0) | start;
+    Index group = 0;
+    Index kept = n; // the slot of the last entry kept, none at first
+    Index kept_group = 0;
+    for (Index i = 0; i < n; ++i) {
+        if (i + prefetch_distance < n) {
+            prefetch_before(text, sa[i + prefetch_distance]);
+        }
+        const Index v = sa[i];
+        if (v == 0) {
+            continue;
+        }
+        group += (v & start) != 0 ? 1 : 0;
+        const Index p = v & position_bits<Index>;
+        if ((v & flag) == 0) {
+            // The text is read before the table is written, which the compiler cannot tell
+            // from the text.
+            const Index j = p - 1;
+            const auto c = text[j];
+            const Index induced = j | (s_before(text, j) ? flag : 0);
+            const bool starts = groups[c] != group;
+            groups[c] = group;
+            sa[heads[c]++] = induced | (starts ? start : 0);
+            sa[i] = 0;
+        } else {
+            if (kept != n && kept_group != group) {
+                sa[kept] |= start;
+            }
+            sa[i] = p;
+            kept = i;
+            kept_group = group;
+        }
+    }
+    if (kept != n) {
+        sa[kept] |= start; // the last kept entry starts a group going down
+    }
+}
+
+// The S scan: marked as above, flagged where the position is LMS. LMS positions stay, marked
+// where their substring differs from that of the next LMS position above; every other entry is
+// emptied once it has induced.
+template <class Text, class Index>
+void induce_s_groups(Text text, Index n, Index* sa, Index* tails, Index* groups, Index alphabet)
+{
+    constexpr Index flag = top_bit<Index>;
+    constexpr Index start = group_start<Index>;
+    std::fill_n(groups, alphabet, no_group<Index>);
+    Index group = 0;
+    Index lms_group = no_group<Index>;
+    for (Index i = n; i-- > 0;) {
+        if (i >= prefetch_distance) {
+            prefetch_before(text, sa[i - prefetch_distance]);
+        }
+        const Index v = sa[i];
+        if (v == 0) {
+            continue;
+        }
+        group += (v & start) != 0 ? 1 : 0;
+        const Index p = v & position_bits<Index>;
+        if ((v & flag) == 0) {
+            const Index j = p - 1;
+            const auto c = text[j];
+            const Index induced = j | (is_lms(text, j) ? flag : 0);
+            const bool starts = groups[c] != group;
+            groups[c] = group;
+            sa[--tails[c]] = induced | (starts ? start : 0);
+            sa[i] = 0;
+        } else {
+            sa[i] = p | flag | (group != lms_group ? start : 0);
+            lms_group = group;
+        }
+    }
+}
+
+// Names the m sorted LMS positions SA[0..m), each marked where its substring differs from the
+// next one's, as name_lms_substrings() does, and returns the number of names.
+template <class Index> Index write_group_names(Index* sa, Index n, Index m)
+{
+    constexpr Index flag = top_bit<Index>;
+    Index* const slot = sa + m;
+    std::fill(slot, sa + n, Index{0});
+    Index name = 0;
+    bool differs_before = true;
+    for (Index i = 0; i < m; ++i) {
+        if (i + prefetch_distance < m) {
+            __builtin_prefetch(slot + (sa[i + prefetch_distance] & position_bits<Index>) / 2, 1);
+        }
+        const Index v = sa[i];
+        const bool differs_after = (v & group_start<Index>) != 0 || i + 1 == m;
+        const bool repeated = !(differs_before && differs_after);
+        const Index p = v & position_bits<Index>;
+        sa[i] = p | (repeated ? flag : 0);
+        slot[p / 2] = (name + 1) | (repeated ? flag : 0);
+        name += differs_after ? 1 : 0;
+        differs_before = differs_after;
+    }
+    return name;
+}
+
+// Sorts the LMS substrings as sort_lms_substrings() does and names them as
+// name_lms_substrings() does, and returns the number of LMS positions and of names. `groups` is
+// a table of `alphabet` entries, overwritten. Assumes group_marks_fit(n); the scans run on
+// the calling thread, the other passes on the threads `parallel` gives.
+template <class Text, class Index>
+std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Index* sa,
+                                                     Buckets<Text, Index>& buckets, Index* groups,
+                                                     const Parallel& parallel)
+{
+    const Index alphabet = buckets.alphabet;
+    for_each_range(parallel, n,
+                   [sa](Index begin, Index end) { std::fill(sa + begin, sa + end, Index{0}); });
+    // The lowest LMS position placed in each bucket starts the bucket's group of them.
+    Index* const tails = buckets.tails();
+    std::copy_n(tails, alphabet, groups);
+    seed_lms_positions(text, n, alphabet, tails, sa, parallel);
+    for (Index c = 0; c < alphabet; ++c) {
+        if (tails[c] != groups[c]) {
+            sa[tails[c]] |= group_start<Index>;
+        }
+    }
+
+    induce_l_groups(text, n, sa, buckets.heads(), groups, alphabet);
+    induce_s_groups(text, n, sa, buckets.tails(), groups, alphabet);
+
+    const Index m = pack_entries<true>(sa, Index{0}, n, parallel, [](Index, Index v, Index& p) {
+        p = v & ~top_bit<Index>;
+        return (v & top_bit<Index>) != 0;
+    });
+    return {m, write_group_names(sa, n, m)};
+}
+
+} // namespace suffix_sort::detail
