@@ -7,7 +7,8 @@
 // entries that induced them are. So each entry carries, in the bit below the flag, whether it
 // starts a new group: a count of these marks passed in a scan is the group of the entry scanned,
 // and an induced entry starts a group where its source's group differs from the group of the
-// source of the entry induced into that bucket before it. At the end the LMS positions that
+// source of the entry induced into that bucket before it; the LMS positions placed at a
+// bucket's end before the scans form a group of their own. At the end the LMS positions that
 // share a group share a name.
 //
 // n - 1, placed before the L scan from position 0, gets a group of its own, and so does every
