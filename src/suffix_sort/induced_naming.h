@@ -164,9 +164,9 @@ template <class Index> Index write_group_names(Index* sa, Index n, Index m)
 // a table of `alphabet` entries, overwritten. Assumes group_marks_fit(n); the scans run on
 // the calling thread, the other passes on the threads `parallel` gives.
 template <class Text, class Index>
-std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Index* sa,
-                                                     Buckets<Text, Index>& buckets, Index* groups,
-                                                     const Parallel& parallel)
+std::pair<Index, Index> sort_and_name_in_induction(Text text, Index n, Index* sa,
+                                                   Buckets<Text, Index>& buckets, Index* groups,
+                                                   const Parallel& parallel)
 {
     const Index alphabet = buckets.alphabet;
     for_each_range(parallel, n,

@@ -239,8 +239,7 @@ std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Flags s
 {
     if constexpr (std::is_same_v<Flags, detail::TopBitFlags<Index>>) {
         if (groups != nullptr) {
-            return detail::sort_and_name_lms_substrings(text, n, slots.sa, buckets, groups,
-                                                        parallel);
+            return detail::sort_and_name_in_induction(text, n, slots.sa, buckets, groups, parallel);
         }
     }
     const Index m = detail::sort_lms_substrings(text, n, slots, buckets, parallel);
