@@ -49,6 +49,17 @@ template <class Text, class Index> void prefetch_before(Text text, Index entry)
     prefetch_symbol(text, p != 0 ? p - 1 : 0);
 }
 
+// Returns `induced`, an entry for bucket c induced from an entry of group `group`, marked where
+// it starts a new group, and records the group for the bucket. `induced` is read from the text
+// before the table is written, which the compiler cannot tell from the text.
+template <class Index, class Symbol>
+Index mark_group(Index* groups, Symbol c, Index group, Index induced)
+{
+    const bool starts = groups[c] != group;
+    groups[c] = group;
+    return induced | (starts ? group_start<Index> : 0);
+}
+
 // The L scan: marked as above, flagged where the predecessor is S-type. Each entry kept for the
 // S scan (the flagged ones) is left unflagged and marked for a scan going down: where its group
 // differs from that of the next kept entry above it.
@@ -75,14 +86,9 @@ void induce_l_groups(Text text, Index n, Index* sa, Index* heads, Index* groups,
         group += (v & start) != 0 ? 1 : 0;
         const Index p = v & position_bits<Index>;
         if ((v & flag) == 0) {
-            // The text is read before the table is written, which the compiler cannot tell
-            // from the text.
             const Index j = p - 1;
             const auto c = text[j];
-            const Index induced = j | (s_before(text, j) ? flag : 0);
-            const bool starts = groups[c] != group;
-            groups[c] = group;
-            sa[heads[c]++] = induced | (starts ? start : 0);
+            sa[heads[c]++] = mark_group(groups, c, group, j | (s_before(text, j) ? flag : 0));
             sa[i] = 0;
         } else {
             if (kept != n && kept_group != group) {
@@ -122,10 +128,7 @@ void induce_s_groups(Text text, Index n, Index* sa, Index* tails, Index* groups,
         if ((v & flag) == 0) {
             const Index j = p - 1;
             const auto c = text[j];
-            const Index induced = j | (is_lms(text, j) ? flag : 0);
-            const bool starts = groups[c] != group;
-            groups[c] = group;
-            sa[--tails[c]] = induced | (starts ? start : 0);
+            sa[--tails[c]] = mark_group(groups, c, group, j | (is_lms(text, j) ? flag : 0));
             sa[i] = 0;
         } else {
             sa[i] = p | flag | (group != lms_group ? start : 0);
