@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <tuple>
@@ -53,8 +55,8 @@ inline constexpr double reduced_word_sorted = 0.82;
 inline constexpr double lms_placed = 0.85;
 
 template <class Index>
-void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare<Index> spare,
-                    Progress progress, const Parallel& parallel);
+void sort_names(Index* word, Index n, Index names, Index* sa, Spare<Index> spare, Progress progress,
+                const Parallel& parallel);
 
 // The largest alphabet below the top level whose table of groups is allocated where the spare
 // memory has no room for it: 256 KiB at 32-bit indices.
@@ -138,8 +140,8 @@ bool sort_repeated_lms(Text text, Index n, Flags slots, Index m, Index names, In
         k -= keep ? 1 : 0;
     }
     const Spare<Index> gap{sub_sa + shortened, n - m - 2 * shortened};
-    sort_rotations(sub_text, shortened, sub_names, sub_sa, gap.length >= spare.length ? gap : spare,
-                   progress, parallel);
+    sort_names(sub_text, shortened, sub_names, sub_sa, gap.length >= spare.length ? gap : spare,
+               progress, parallel);
 
     // Which LMS positions have repeated names, as the order's flags tell, by position.
     Index* const repeated = gap.begin;
@@ -288,8 +290,8 @@ Index sort_lms_rotations(Text text, Index n, Flags slots, Buckets<Text, Index>& 
         reduced[j] &= ~flag;
     }
     const Spare<Index> gap{sa + m, n - 2 * m};
-    sort_rotations(reduced, m, names, sa, gap.length >= spare.length ? gap : spare, recursion,
-                   parallel);
+    sort_names(reduced, m, names, sa, gap.length >= spare.length ? gap : spare, recursion,
+               parallel);
     recount_if_lent(buckets, spare);
 
     // Back from positions in the reduced word to LMS positions in the text.
@@ -301,8 +303,8 @@ Index sort_lms_rotations(Text text, Index n, Flags slots, Buckets<Text, Index>& 
 }
 
 // Sorts the rotations of the Lyndon word text[0..n) over [0, alphabet) into SA[0..n).
-template <class Index>
-void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare<Index> spare,
+template <class Symbol, class Index>
+void sort_rotations(const Symbol* text, Index n, Index alphabet, Index* sa, Spare<Index> spare,
                     Progress progress, const Parallel& parallel)
 {
     if (n == 1) {
@@ -322,7 +324,7 @@ void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare
         work = owned.get();
         counts = work + alphabet;
     }
-    Buckets<const Index*, Index> buckets{text, n, alphabet, counts, work, parallel};
+    Buckets<const Symbol*, Index> buckets{text, n, alphabet, counts, work, parallel};
     buckets.recount();
 
     // The table of groups for naming in the induction: a third table where the spare memory
@@ -347,6 +349,46 @@ void sort_rotations(const Index* text, Index n, Index alphabet, Index* sa, Spare
     progress.at(lms_placed);
     detail::induce_final<false>(text, n, slots, buckets, parallel);
     progress.at(1);
+}
+
+// Rewrites the names of word[0..n) in place as symbols of type Symbol, which holds them, at the
+// front of the word's memory, and sorts its rotations from there into SA[0..n).
+template <class Symbol, class Index>
+void sort_narrowed(Index* word, Index n, Index names, Index* sa, Spare<Index> spare,
+                   Progress progress, const Parallel& parallel)
+{
+    // Each symbol is written at or before the bytes of the name it comes from, which has been
+    // read; through memcpy, as the memory changes type.
+    auto* const bytes = reinterpret_cast<unsigned char*>(word);
+    for (Index j = 0; j < n; ++j) {
+        const auto symbol = static_cast<Symbol>(word[j]);
+        std::memcpy(bytes + sizeof(Symbol) * j, &symbol, sizeof(Symbol));
+    }
+    sort_rotations(reinterpret_cast<const Symbol*>(bytes), n, names, sa, spare, progress, parallel);
+}
+
+// Whether the names [0, names) fit in Symbol. Assumes names >= 1.
+template <class Symbol, class Index> bool names_fit(Index names)
+{
+    return names - 1 <= std::numeric_limits<Symbol>::max();
+}
+
+// Sorts the rotations of the Lyndon word word[0..n) of `names` names into SA[0..n), as
+// sort_rotations() does, overwriting the word. Up to 2^16 names are first rewritten as bytes or
+// 16-bit symbols, so that the scans' reads, which go anywhere in the word, come from a quarter
+// or a half of the memory (2^26 bytes, CPU 8, least of 5 interleaved runs against 32-bit
+// names: fibonacci 0.90, periodic 0.92, dna 0.96 of the time).
+template <class Index>
+void sort_names(Index* word, Index n, Index names, Index* sa, Spare<Index> spare, Progress progress,
+                const Parallel& parallel)
+{
+    if (names_fit<unsigned char>(names)) {
+        sort_narrowed<unsigned char>(word, n, names, sa, spare, progress, parallel);
+    } else if (names_fit<std::uint16_t>(names)) {
+        sort_narrowed<std::uint16_t>(word, n, names, sa, spare, progress, parallel);
+    } else {
+        sort_rotations(static_cast<const Index*>(word), n, names, sa, spare, progress, parallel);
+    }
 }
 
 // Copies the transform left in SA[begin, end) by the final induction over the text, each
