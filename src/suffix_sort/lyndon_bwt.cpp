@@ -374,21 +374,31 @@ template <class Symbol, class Index> bool names_fit(Index names)
 }
 
 // Sorts the rotations of the Lyndon word word[0..n) of `names` names into SA[0..n), as
-// sort_rotations() does, overwriting the word. Up to 2^16 names are first rewritten as bytes or
-// 16-bit symbols, so that the scans' reads, which go anywhere in the word, come from a quarter
-// or a half of the memory (2^26 bytes, CPU 8, least of 5 interleaved runs against 32-bit
-// names: fibonacci 0.90, periodic 0.92, dna 0.96 of the time).
+// sort_rotations() does, overwriting the word. Names are first rewritten as the narrowest of
+// bytes, 16-bit and (under 64-bit indices) 32-bit symbols that holds them, so that the scans'
+// reads, which go anywhere in the word, come from a smaller part of the memory. 2^26 bytes,
+// least of 5 interleaved runs: against 32-bit names on CPU 8, fibonacci 0.90, periodic 0.92,
+// dna 0.96 of the time; 32-bit against 64-bit names, 64-bit indices, english 0.97, random
+// 0.98, dna 0.98 on CPU 8, and 0.87-0.94, 1.01-1.02, 0.95 on CPUs 0-7.
 template <class Index>
 void sort_names(Index* word, Index n, Index names, Index* sa, Spare<Index> spare, Progress progress,
                 const Parallel& parallel)
 {
     if (names_fit<unsigned char>(names)) {
         sort_narrowed<unsigned char>(word, n, names, sa, spare, progress, parallel);
-    } else if (names_fit<std::uint16_t>(names)) {
-        sort_narrowed<std::uint16_t>(word, n, names, sa, spare, progress, parallel);
-    } else {
-        sort_rotations(static_cast<const Index*>(word), n, names, sa, spare, progress, parallel);
+        return;
     }
+    if (names_fit<std::uint16_t>(names)) {
+        sort_narrowed<std::uint16_t>(word, n, names, sa, spare, progress, parallel);
+        return;
+    }
+    if constexpr (sizeof(Index) > sizeof(std::uint32_t)) {
+        if (names_fit<std::uint32_t>(names)) {
+            sort_narrowed<std::uint32_t>(word, n, names, sa, spare, progress, parallel);
+            return;
+        }
+    }
+    sort_rotations(static_cast<const Index*>(word), n, names, sa, spare, progress, parallel);
 }
 
 // Copies the transform left in SA[begin, end) by the final induction over the text, each
