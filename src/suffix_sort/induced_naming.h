@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 
 namespace suffix_sort::detail {
 
@@ -162,14 +161,13 @@ template <class Index> Index write_group_names(Index* sa, Index n, Index m)
     return name;
 }
 
-// Sorts the LMS substrings as sort_lms_substrings() does and names them as
-// name_lms_substrings() does, and returns the number of LMS positions and of names. `groups` is
-// a table of `alphabet` entries, overwritten. Assumes group_marks_fit(n); the scans run on
+// Sorts the LMS substrings as sort_lms_substrings() does, each entry of SA[0..m) marked where
+// its substring differs from the next one's, for write_group_names(), and returns m. `groups`
+// is a table of `alphabet` entries, overwritten. Assumes group_marks_fit(n); the scans run on
 // the calling thread, the other passes on the threads `parallel` gives.
 template <class Text, class Index>
-std::pair<Index, Index> sort_and_name_in_induction(Text text, Index n, Index* sa,
-                                                   Buckets<Text, Index>& buckets, Index* groups,
-                                                   const Parallel& parallel)
+Index sort_lms_substrings_in_groups(Text text, Index n, Index* sa, Buckets<Text, Index>& buckets,
+                                    Index* groups, const Parallel& parallel)
 {
     const Index alphabet = buckets.alphabet;
     for_each_range(parallel, n,
@@ -187,11 +185,10 @@ std::pair<Index, Index> sort_and_name_in_induction(Text text, Index n, Index* sa
     induce_l_groups(text, n, sa, buckets.heads(), groups, alphabet);
     induce_s_groups(text, n, sa, buckets.tails(), groups, alphabet);
 
-    const Index m = pack_entries<true>(sa, Index{0}, n, parallel, [](Index, Index v, Index& p) {
+    return pack_entries<true>(sa, Index{0}, n, parallel, [](Index, Index v, Index& p) {
         p = v & ~top_bit<Index>;
         return (v & top_bit<Index>) != 0;
     });
-    return {m, write_group_names(sa, n, m)};
 }
 
 } // namespace suffix_sort::detail

@@ -241,7 +241,10 @@ std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Flags s
 {
     if constexpr (std::is_same_v<Flags, detail::TopBitFlags<Index>>) {
         if (groups != nullptr) {
-            return detail::sort_and_name_in_induction(text, n, slots.sa, buckets, groups, parallel);
+            const Index m =
+                detail::sort_lms_substrings_in_groups(text, n, slots.sa, buckets, groups, parallel);
+            progress.at(substrings_sorted);
+            return {m, detail::write_group_names(slots.sa, n, m)};
         }
     }
     const Index m = detail::sort_lms_substrings(text, n, slots, buckets, parallel);
