@@ -55,6 +55,25 @@ INSTANTIATE_TEST_SUITE_P(
                             std::string(200000, 'q'), 200000}),
     CaseName());
 
+// Long words are searched many bytes at a time: each white-space byte ends the word wherever it
+// falls in such a stretch, and the bytes next to white space in value do not.
+TEST(WordReader, EndsTheWordAtWhiteSpaceAnywhereInALongStretch)
+{
+    const std::string not_white("\x00\x08\x0E\x1F\x21\x7F\x80\x88\x89\x8D\xA0\xFF", 12);
+    for (const char white : std::string(" \t\n\v\f\r")) {
+        for (std::size_t length = 1; length <= 70; ++length) {
+            std::string word;
+            for (std::size_t i = 0; i < length; ++i) {
+                word += not_white[(i + length) % not_white.size()];
+            }
+            std::istringstream in(word + white + not_white + not_white);
+            std::string read;
+            EXPECT_EQ(read_word(in, read, 1000), ReadStatus::ok);
+            EXPECT_EQ(read, word) << "length " << length << ", white " << int{white};
+        }
+    }
+}
+
 // A stream that serves its text `piece` bytes per read, as a pipe does, and then blocks, as a
 // terminal or pipe held open would; here "blocking" is recorded and ends the input.
 class HeldOpen : public std::streambuf {
