@@ -76,6 +76,26 @@ template <class Index> bool kept(const Index* reduced, Index j)
     return ((reduced[j] | before) & flag) != 0;
 }
 
+// The memory a level's recursion works in: the gap beside the reduced word in SA where it is as
+// long as the level's spare memory, otherwise the spare memory, which holds the level's bucket
+// tables.
+template <class Index> Spare<Index> recursion_memory(Spare<Index> gap, Spare<Index> spare)
+{
+    return gap.length >= spare.length ? gap : spare;
+}
+
+// Counts a level's symbols again after its recursion where it worked in `lent`, the level's
+// spare memory, which may hold the counts. A recursion in the gap leaves them as they are (on
+// English-like text the first level's is; 2^26 bytes, one CPU, least of 5 interleaved runs
+// against counting again every time: 0.977). The top level has no spare memory.
+template <class Text, class Index>
+void recount_if_lent(Buckets<Text, Index>& buckets, Spare<Index> spare, Spare<Index> lent)
+{
+    if (spare.length != 0 && lent.begin == spare.begin) {
+        buckets.recount();
+    }
+}
+
 // Orders the LMS positions of repeated names. A rotation of the reduced word that starts with a
 // unique name already stands in its place in SA[0..m), the order of the substrings. Rotations
 // that start with a repeated name are ordered by what follows, up to the first unique name,
@@ -86,11 +106,13 @@ template <class Index> bool kept(const Index* reduced, Index j)
 // rotations [m, m + shortened), spare memory, and its text at the end. The relabelling table
 // comes first where the sorted rotations go; afterwards one bit per pair of positions, in the
 // spare memory, marks the repeated names' positions, and the kept positions take the place of
-// the text. Returns false, having changed nothing but SA[m..n - m), where this does not fit
-// beside the recursion's two bucket tables, so that the recursion allocates none.
+// the text. `buckets` are the level's, counted again if the recursion is lent their memory.
+// Returns false, having changed nothing but SA[m..n - m), where this does not fit beside the
+// recursion's two bucket tables, so that the recursion allocates none.
 template <class Text, class Flags, class Index = typename Flags::Index>
-bool sort_repeated_lms(Text text, Index n, Flags slots, Index m, Index names, Index shortened,
-                       Spare<Index> spare, Progress progress, const Parallel& parallel)
+bool sort_repeated_lms(Text text, Index n, Flags slots, Buckets<Text, Index>& buckets, Index m,
+                       Index names, Index shortened, Spare<Index> spare, Progress progress,
+                       const Parallel& parallel)
 {
     constexpr Index flag = detail::top_bit<Index>;
     Index* const sa = slots.sa;
@@ -140,8 +162,9 @@ bool sort_repeated_lms(Text text, Index n, Flags slots, Index m, Index names, In
         k -= keep ? 1 : 0;
     }
     const Spare<Index> gap{sub_sa + shortened, n - m - 2 * shortened};
-    sort_names(sub_text, shortened, sub_names, sub_sa, gap.length >= spare.length ? gap : spare,
-               progress, parallel);
+    const Spare<Index> memory = recursion_memory(gap, spare);
+    sort_names(sub_text, shortened, sub_names, sub_sa, memory, progress, parallel);
+    recount_if_lent(buckets, spare, memory);
 
     // Which LMS positions have repeated names, as the order's flags tell, by position.
     Index* const repeated = gap.begin;
@@ -194,16 +217,6 @@ bool sort_repeated_lms(Text text, Index n, Flags slots, Index m, Index names, In
         }
     }
     return true;
-}
-
-// Counts a level's symbols again after its recursion, which may have been lent the level's
-// spare memory, where the counts may be. The top level is lent none: its counts stay.
-template <class Text, class Index>
-void recount_if_lent(Buckets<Text, Index>& buckets, Spare<Index> spare)
-{
-    if (spare.length != 0) {
-        buckets.recount();
-    }
 }
 
 // Replaces each entry of SA[begin, end), a position in the reduced word, by the LMS position
@@ -283,8 +296,8 @@ Index sort_lms_rotations(Text text, Index n, Flags slots, Buckets<Text, Index>& 
         shortened += kept(reduced, j) ? 1u : 0u;
     }
     if (4 * std::uint64_t{shortened} <= shortened_quarters * m &&
-        sort_repeated_lms(text, n, slots, m, names, shortened, spare, recursion, parallel)) {
-        recount_if_lent(buckets, spare);
+        sort_repeated_lms(text, n, slots, buckets, m, names, shortened, spare, recursion,
+                          parallel)) {
         return m;
     }
 
@@ -292,10 +305,9 @@ Index sort_lms_rotations(Text text, Index n, Flags slots, Buckets<Text, Index>& 
     for (Index j = 0; j < m; ++j) {
         reduced[j] &= ~flag;
     }
-    const Spare<Index> gap{sa + m, n - 2 * m};
-    sort_names(reduced, m, names, sa, gap.length >= spare.length ? gap : spare, recursion,
-               parallel);
-    recount_if_lent(buckets, spare);
+    const Spare<Index> memory = recursion_memory(Spare<Index>{sa + m, n - 2 * m}, spare);
+    sort_names(reduced, m, names, sa, memory, recursion, parallel);
+    recount_if_lent(buckets, spare, memory);
 
     // Back from positions in the reduced word to LMS positions in the text.
     detail::list_lms_positions(text, n, m, reduced, parallel);
