@@ -76,18 +76,24 @@ template <class Index> bool kept(const Index* reduced, Index j)
     return ((reduced[j] | before) & flag) != 0;
 }
 
-// The memory a level's recursion works in: the gap beside the reduced word in SA where it is as
-// long as the level's spare memory, otherwise the spare memory, which holds the level's bucket
-// tables.
-template <class Index> Spare<Index> recursion_memory(Spare<Index> gap, Spare<Index> spare)
+// The memory a recursion on a word of `length` symbols works in: the gap beside the word in SA
+// where it is as long as the level's spare memory, which holds the level's bucket tables, or
+// where it holds three tables of `length` entries, all that the recursion and the levels below
+// it take (each takes at most three tables of its alphabet, at most its length, and lends on at
+// least as much); otherwise the spare memory.
+template <class Index>
+Spare<Index> recursion_memory(Spare<Index> gap, Spare<Index> spare, Index length)
 {
-    return gap.length >= spare.length ? gap : spare;
+    const bool enough = gap.length >= spare.length || gap.length >= 3 * std::uint64_t{length};
+    return enough ? gap : spare;
 }
 
 // Counts a level's symbols again after its recursion where it worked in `lent`, the level's
-// spare memory, which may hold the counts. A recursion in the gap leaves them as they are (on
-// English-like text the first level's is; 2^26 bytes, one CPU, least of 5 interleaved runs
-// against counting again every time: 0.977). The top level has no spare memory.
+// spare memory, which may hold the counts. A recursion in the gap leaves them as they are
+// (English-like text, 2^26 bytes, least of 5 interleaved runs: no count again after a
+// recursion in the gap, 0.977 of the time on one CPU; the first level's recursion of 54190
+// names in its gap, which was shorter than its spare memory, 0.941 more on one CPU and 0.974
+// on 8). The top level has no spare memory.
 template <class Text, class Index>
 void recount_if_lent(Buckets<Text, Index>& buckets, Spare<Index> spare, Spare<Index> lent)
 {
@@ -162,7 +168,7 @@ bool sort_repeated_lms(Text text, Index n, Flags slots, Buckets<Text, Index>& bu
         k -= keep ? 1 : 0;
     }
     const Spare<Index> gap{sub_sa + shortened, n - m - 2 * shortened};
-    const Spare<Index> memory = recursion_memory(gap, spare);
+    const Spare<Index> memory = recursion_memory(gap, spare, shortened);
     sort_names(sub_text, shortened, sub_names, sub_sa, memory, progress, parallel);
     recount_if_lent(buckets, spare, memory);
 
@@ -305,7 +311,7 @@ Index sort_lms_rotations(Text text, Index n, Flags slots, Buckets<Text, Index>& 
     for (Index j = 0; j < m; ++j) {
         reduced[j] &= ~flag;
     }
-    const Spare<Index> memory = recursion_memory(Spare<Index>{sa + m, n - 2 * m}, spare);
+    const Spare<Index> memory = recursion_memory(Spare<Index>{sa + m, n - 2 * m}, spare, m);
     sort_names(reduced, m, names, sa, memory, recursion, parallel);
     recount_if_lent(buckets, spare, memory);
 
