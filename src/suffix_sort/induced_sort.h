@@ -321,6 +321,45 @@ void list_lms_positions(Text text, Index n, Index m, Index* positions, const Par
     });
 }
 
+// Puts each LMS position other than 0 into the end of its bucket on the calling thread, as
+// seed_lms_positions() does, for a large alphabet: there both the tail and the slot it gives
+// miss the cache, and the slot is known only once the tail is read. So each position found has
+// its tail fetched, is moved on `lag` positions later (the tails still in the order found) and
+// has its slot fetched, and is written `lag` positions later again. 2^26 bytes, perf samples of
+// the seeding: english on CPUs 0-7, 32-bit names, 0.62 of them; dna on CPU 8, 16-bit and 32-bit
+// names, 0.78 and 0.55. Over bytes, whose tails stay in the cache, it gained nothing.
+template <class Text, class Index>
+void seed_lms_positions_in_turn(Text text, Index n, Index* tails, Index* sa)
+{
+    constexpr std::uint64_t lag = 16;
+    constexpr std::uint64_t ring = 2 * lag; // the last 2 * lag positions found, and their slots
+    Index positions[ring];
+    Index slots[ring];
+    const auto move_tail = [&](std::uint64_t k) {
+        slots[k % ring] = --tails[text[positions[k % ring]]];
+        __builtin_prefetch(sa + slots[k % ring], 1);
+    };
+    const auto write = [&](std::uint64_t k) { sa[slots[k % ring]] = positions[k % ring]; };
+    std::uint64_t found = 0;
+    for_each_lms(text, n, [&](Index p) {
+        if (found >= 2 * lag) {
+            write(found - 2 * lag);
+        }
+        positions[found % ring] = p;
+        __builtin_prefetch(tails + text[p], 1);
+        if (found >= lag) {
+            move_tail(found - lag);
+        }
+        ++found;
+    });
+    for (std::uint64_t k = found > lag ? found - lag : 0; k < found; ++k) {
+        move_tail(k);
+    }
+    for (std::uint64_t k = found > 2 * lag ? found - 2 * lag : 0; k < found; ++k) {
+        write(k);
+    }
+}
+
 // Puts each LMS position other than 0 into the end of its bucket, as `tails` gives them, and
 // moves the tails down past them. Over at most largest_shared_alphabet symbols the positions are
 // found on the threads `parallel` gives; the order within a bucket is the same.
@@ -328,7 +367,11 @@ template <class Text, class Index>
 void seed_lms_positions(Text text, Index n, Index alphabet, Index* tails, Index* sa,
                         const Parallel& parallel)
 {
-    if (parallel.threads == 1 || alphabet > largest_shared_alphabet) {
+    if (alphabet > largest_shared_alphabet) {
+        seed_lms_positions_in_turn(text, n, tails, sa);
+        return;
+    }
+    if (parallel.threads == 1) {
         for_each_lms(text, n, [&](Index p) { sa[--tails[text[p]]] = p; });
         return;
     }
