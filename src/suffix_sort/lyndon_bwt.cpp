@@ -5,6 +5,7 @@
 #include "induced_naming.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -123,7 +124,7 @@ bool sort_repeated_lms(Text text, Index n, Flags slots, Buckets<Text, Index>& bu
     constexpr Index flag = detail::top_bit<Index>;
     Index* const sa = slots.sa;
     constexpr Index bits = sizeof(Index) * 8;
-    const Index* const reduced = sa + n - m;
+    Index* const reduced = sa + n - m;
     Index* const sub_sa = sa + m;
     Index* const sub_text = sa + n - shortened;
     if (names > n - 2 * m) {
@@ -131,16 +132,20 @@ bool sort_repeated_lms(Text text, Index n, Flags slots, Buckets<Text, Index>& bu
     }
 
     // The kept names renumbered densely, in order, so that the recursion's tables stay small.
+    // Blocks on different threads may mark one name at once, each with the same store.
     Index* const renamed = sub_sa;
     std::fill_n(renamed, names, Index{0});
-    for (Index j = 0; j < m; ++j) {
-        if (j + detail::prefetch_distance < m) {
-            __builtin_prefetch(renamed + (reduced[j + detail::prefetch_distance] & ~flag), 1);
+    detail::for_each_range(parallel, m, [&](Index begin, Index end) {
+        for (Index j = begin; j < end; ++j) {
+            if (j + detail::prefetch_distance < end) {
+                __builtin_prefetch(renamed + (reduced[j + detail::prefetch_distance] & ~flag), 1);
+            }
+            // A name not kept marks a variable of no use instead: no branch on the flags.
+            Index unused;
+            std::atomic_ref<Index>(kept(reduced, j) ? renamed[reduced[j] & ~flag] : unused)
+                .store(1, std::memory_order_relaxed);
         }
-        // A name not kept marks a variable of no use instead: no branch on the flags.
-        Index unused;
-        *(kept(reduced, j) ? &renamed[reduced[j] & ~flag] : &unused) = 1;
-    }
+    });
     Index sub_names = 0;
     for (Index c = 0; c < names; ++c) {
         const Index present = renamed[c];
@@ -154,17 +159,24 @@ bool sort_repeated_lms(Text text, Index n, Flags slots, Buckets<Text, Index>& bu
         return false;
     }
 
+    // Each name of the reduced word takes its new number in place, keeping its flag, in blocks:
+    // the reads of the table, which go anywhere in it, on every thread.
+    detail::for_each_range(parallel, m, [&](Index begin, Index end) {
+        for (Index j = begin; j < end; ++j) {
+            if (j + detail::prefetch_distance < end) {
+                __builtin_prefetch(renamed + (reduced[j + detail::prefetch_distance] & ~flag));
+            }
+            reduced[j] = renamed[reduced[j] & ~flag] | (reduced[j] & flag);
+        }
+    });
     // Right to left, the shortened word is written at or after the reduced position it comes
     // from, and after the relabelling table, so nothing is overwritten before it is read. Every
     // position writes its name to the next place, which moves on only where the name is kept
     // (no branch on the flags); position 0, the last, is kept, so the place stays in the word.
     Index k = shortened;
     for (Index j = m; j-- > 0;) {
-        if (j >= detail::prefetch_distance) {
-            __builtin_prefetch(renamed + (reduced[j - detail::prefetch_distance] & ~flag));
-        }
         const bool keep = kept(reduced, j);
-        sub_text[k - 1] = renamed[reduced[j] & ~flag];
+        sub_text[k - 1] = reduced[j] & ~flag;
         k -= keep ? 1 : 0;
     }
     const Spare<Index> gap{sub_sa + shortened, n - m - 2 * shortened};
