@@ -81,7 +81,9 @@ template <class Index> bool kept(const Index* reduced, Index j)
 // where it is as long as the level's spare memory, which holds the level's bucket tables, or
 // where it holds three tables of `length` entries, all that the recursion and the levels below
 // it take (each takes at most three tables of its alphabet, at most its length, and lends on at
-// least as much); otherwise the spare memory.
+// least as much); otherwise the spare memory. On English-like text the first level's recursion,
+// of 54190 names, then works in its gap, shorter than its spare memory, and the level keeps its
+// counts (2^26 bytes, least of 5 interleaved runs: 0.941 of the time on one CPU, 0.974 on 8).
 template <class Index>
 Spare<Index> recursion_memory(Spare<Index> gap, Spare<Index> spare, Index length)
 {
@@ -91,10 +93,8 @@ Spare<Index> recursion_memory(Spare<Index> gap, Spare<Index> spare, Index length
 
 // Counts a level's symbols again after its recursion where it worked in `lent`, the level's
 // spare memory, which may hold the counts. A recursion in the gap leaves them as they are
-// (English-like text, 2^26 bytes, least of 5 interleaved runs: no count again after a
-// recursion in the gap, 0.977 of the time on one CPU; the first level's recursion of 54190
-// names in its gap, which was shorter than its spare memory, 0.941 more on one CPU and 0.974
-// on 8). The top level has no spare memory.
+// (English-like text, 2^26 bytes, least of 5 interleaved runs against counting again after
+// every recursion: 0.977 of the time on one CPU). The top level has no spare memory.
 template <class Text, class Index>
 void recount_if_lent(Buckets<Text, Index>& buckets, Spare<Index> spare, Spare<Index> lent)
 {
