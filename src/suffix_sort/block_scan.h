@@ -65,6 +65,21 @@ template <class Step, class Flags, class NextSlot, class Index = typename Flags:
 // in a first trial, dna 1.07.
 inline constexpr std::size_t largest_shared_alphabet = 1024;
 
+// The fewest threads that share a scan. A shared scan reads and writes each slot twice, and a
+// level whose scans are shared names its substrings apart from the induction, so that two
+// threads sharing took longer than one (2^26 bytes, least of 3 interleaved runs: dna 1.09,
+// periodic 1.28, random 1.08, english 0.93). Two threads that leave the scans to one took 0.74
+// (fibonacci) to 0.89 (dna, english) of the time of two sharing; on 3 threads, sharing took
+// dna 0.92, english 0.88, periodic 0.88, random 0.94 and fibonacci 1.10 of the time of not.
+inline constexpr unsigned fewest_sharing_threads = 3;
+
+// Whether a scan of n slots over `alphabet` symbols is shared by the threads `parallel` gives.
+template <class Index> bool scan_is_shared(Index n, std::size_t alphabet, const Parallel& parallel)
+{
+    return parallel.threads >= fewest_sharing_threads && n > parallel.block &&
+           alphabet <= largest_shared_alphabet;
+}
+
 // A scan in rounds shared by several threads, over an alphabet of at most
 // largest_shared_alphabet symbols. In a
 // round of `threads` shares, each thread first reads its share of the slots: which entries

@@ -501,8 +501,8 @@ void scan(const Step& step, const Buckets<Text, Index>& buckets, Flags slots, In
           const Parallel& parallel)
 {
     const Index n = buckets.n;
-    if (parallel.threads > 1 && n > parallel.block && buckets.alphabet <= largest_shared_alphabet) {
-        const auto alphabet = static_cast<std::size_t>(buckets.alphabet);
+    const auto alphabet = static_cast<std::size_t>(buckets.alphabet);
+    if (scan_is_shared(n, alphabet, parallel)) {
         BlockScan<up, Step, Flags>(step, n, slots, bounds, alphabet, parallel).run();
         return;
     }

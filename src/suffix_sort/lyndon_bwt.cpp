@@ -252,13 +252,15 @@ void map_to_lms_positions(Index* sa, const Index* lms, Index begin, Index end)
 }
 
 // Whether a level of n symbols may name its LMS substrings during its first induction: where
-// that runs on one thread and the index has two bits to spare. Otherwise the substrings are
-// compared, in blocks on several threads: on 8 CPUs naming in the induction (in the levels
-// whose scans run on one thread) gained nothing (2^26 bytes, least wall time of 5 interleaved
-// runs against comparing: dna 1.019, english 1.004, periodic 1.022).
+// the threads are too few to share a scan or the level is one block, and the index has two bits
+// to spare. Otherwise the substrings are compared, in blocks on several threads: on 8 CPUs
+// naming in the induction (in the levels whose scans run on one thread) gained nothing (2^26
+// bytes, least wall time of 5 interleaved runs against comparing: dna 1.019, english 1.004,
+// periodic 1.022).
 template <class Index> bool may_name_in_induction(Index n, const Parallel& parallel)
 {
-    return detail::group_marks_fit(n) && (parallel.threads == 1 || n <= parallel.block);
+    return detail::group_marks_fit(n) &&
+           (parallel.threads < detail::fewest_sharing_threads || n <= parallel.block);
 }
 
 // Sorts and names the LMS substrings of text[0..n), as name_lms_substrings() leaves them, and

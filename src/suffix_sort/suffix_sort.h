@@ -37,9 +37,9 @@ struct SortOptions {
     // the bit vector.
     FlagLayout layout = FlagLayout::in_index;
     // The threads that share the work: the induction scans over alphabets of up to 1024
-    // symbols (the bytes, and names where there are that few), the search for the LMS positions,
-    // the naming of the substrings, the packing and copying passes. Scans over more symbols run on
-    // one.
+    // symbols (the bytes, and names where there are that few) where there are 3 threads or
+    // more, the search for the LMS positions, the naming of the substrings, the packing and
+    // copying passes. Other scans run on one.
     unsigned threads = 1;
     // The slots in each block of work: a multiple of 64, at least 64; a shared scan's rounds
     // take one block per thread. Tests set it small so that block boundaries are crossed on

@@ -41,14 +41,16 @@ struct SorterSetup {
 
 // Tests run each form on one thread with the programs' blocks, and on several threads with
 // blocks of a few cache lines, so that every block boundary and every thread's share of a pass
-// is crossed on words of a few hundred bytes.
+// is crossed on words of a few hundred bytes. Two threads share the other passes but not the
+// scans.
 inline constexpr SorterSetup every_sorter_setup[] = {
     {"flags_in_index", SorterForm::flags_in_index, 1, suffix_sort::SortOptions{}.block},
     {"flag_bit_vector", SorterForm::flag_bit_vector, 1, suffix_sort::SortOptions{}.block},
     {"wide_index", SorterForm::wide_index, 1, suffix_sort::SortOptions{}.block},
     {"flags_in_index_4_threads", SorterForm::flags_in_index, 4, 64},
     {"flag_bit_vector_3_threads", SorterForm::flag_bit_vector, 3, 128},
-    {"wide_index_2_threads", SorterForm::wide_index, 2, 64},
+    {"wide_index_3_threads", SorterForm::wide_index, 3, 64},
+    {"flags_in_index_2_threads", SorterForm::flags_in_index, 2, 64},
 };
 
 // The cyclic transform of the Lyndon word `root` by suffix_sort::lyndon_bwt, run as `setup`
