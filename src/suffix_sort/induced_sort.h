@@ -493,9 +493,9 @@ template <Induction induction, class Text, class Index> struct SStep {
 
 // Runs a scan of SA over the step `step`: up (the L scan) or down (the S scan). `buckets` gives
 // the alphabet, and `bounds` where each symbol's bucket takes its next entry, heads going up,
-// tails going down; they are left as the scan ends. A word longer than one block over at most
-// largest_shared_alphabet symbols is scanned on the threads `parallel` gives; any other on the
-// calling thread.
+// tails going down; they are left as the scan ends. Where scan_is_shared() (3 threads or more,
+// a word longer than one block, at most largest_shared_alphabet symbols) the scan runs on the
+// threads `parallel` gives; elsewhere on the calling thread.
 template <bool up, class Step, class Text, class Flags, class Index = typename Flags::Index>
 void scan(const Step& step, const Buckets<Text, Index>& buckets, Flags slots, Index* bounds,
           const Parallel& parallel)
