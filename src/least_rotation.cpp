@@ -80,31 +80,81 @@ std::size_t common_length(DoubledWord w, std::size_t a, std::size_t b, std::size
     return total;
 }
 
-// The first position in [j, end) whose byte is at most `most`, or `end`.
-std::size_t next_at_most(const unsigned char* bytes, unsigned char most, std::size_t j,
-                         std::size_t end)
+// The least byte of bytes[begin, end), begin < end.
+unsigned char least_byte(const unsigned char* bytes, std::size_t begin, std::size_t end)
 {
+    unsigned char least = 255;
+    for (std::size_t j = begin; j < end; ++j) {
+        least = std::min(least, bytes[j]);
+    }
+    return least;
+}
+
+// The number of leading bytes of bytes[0..length) equal to `least`.
+std::size_t leading_run(const unsigned char* bytes, unsigned char least, std::size_t length)
+{
+    std::size_t i = 0;
     if constexpr (little_endian) {
-        if (most == 255) {
-            return j;
-        }
-        // Eight bytes at a time: the high bit of each byte of `below` says whether that byte is
-        // less than most + 1. Its low seven bits are compared by a subtraction that cannot
-        // borrow across bytes, its high bit on its own.
-        constexpr std::uint64_t ones = 0x0101010101010101;
-        constexpr std::uint64_t highs = ones * 0x80;
-        const std::uint64_t limit = ones * (most + 1u);
-        for (; j + 8 <= end; j += 8) {
-            const std::uint64_t x = load_word(bytes + j);
-            const std::uint64_t low_not_below = (x | highs) - (limit & ~highs);
-            const std::uint64_t below = ((~x & limit) | (~(x ^ limit) & ~low_not_below)) & highs;
-            if (below != 0) {
-                return j + static_cast<std::size_t>(std::countr_zero(below)) / 8;
+        const std::uint64_t pattern = 0x0101010101010101 * least;
+        for (; i + 8 <= length; i += 8) {
+            const std::uint64_t other = load_word(bytes + i) ^ pattern;
+            if (other != 0) {
+                return i + static_cast<std::size_t>(std::countr_zero(other)) / 8;
             }
         }
     }
-    while (j < end && bytes[j] > most) {
-        ++j;
+    while (i < length && bytes[i] == least) {
+        ++i;
+    }
+    return i;
+}
+
+// The number of bytes equal to `least` from position j on, at most `most` <= n.
+std::size_t run_length(DoubledWord w, unsigned char least, std::size_t j, std::size_t most)
+{
+    std::size_t run = 0;
+    while (run < most) {
+        const std::size_t at = w.offset(j + run);
+        const std::size_t length = std::min(most - run, w.n - at);
+        const std::size_t same = leading_run(w.bytes + at, least, length);
+        run += same;
+        if (same < length) {
+            break;
+        }
+    }
+    return run;
+}
+
+// The first start in [j, end) whose rotation begins with `run` >= 1 bytes equal to `least`, or
+// a position at or after `end`. The bytes of the window [p, p + run) are read right to left:
+// where one of them, at p + r - 1, is not `least`, no start in [p, p + r) has so long a run,
+// and the window jumps past it, so most starts are passed over unread. Short runs, which jump
+// little, look at the window ends of eight starts at once.
+std::size_t next_run_start(DoubledWord w, unsigned char least, std::size_t run, std::size_t j,
+                           std::size_t end)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    const std::uint64_t pattern = ones * least;
+    while (j < end) {
+        if (little_endian && run < 8 && j + run + 7 <= w.n) {
+            // The bytes equal to `least` among the eight from j + run - 1 are the zero bytes of
+            // `other`; the lowest flagged in `zeros` is the first of them.
+            const std::uint64_t other = load_word(w.bytes + j + run - 1) ^ pattern;
+            const std::uint64_t zeros = (other - ones) & ~other & (ones * 0x80);
+            if (zeros == 0) {
+                j += run + 7; // each start in [j, j + run + 7) has one of them in its window
+                continue;
+            }
+            j += static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+        }
+        std::size_t r = run;
+        while (r > 0 && w[j + r - 1] == least) {
+            --r;
+        }
+        if (r == 0) {
+            return j;
+        }
+        j += r;
     }
     return j;
 }
@@ -112,22 +162,32 @@ std::size_t next_at_most(const unsigned char* bytes, unsigned char most, std::si
 // Where a search gave up: two rotations agreed on as many bytes as it may compare.
 constexpr std::size_t undecided = static_cast<std::size_t>(-1);
 
-// Rules out the starts in [begin, end), 0 <= begin < end <= n, that cannot begin a least
-// rotation, until one is left, and returns it with period n, or `undecided` where two
-// rotations agree on their first `most` < n bytes. Two starts i < j are compared: where their
-// rotations first differ, k bytes in, the greater one's rotation, and those of the k starts after
-// it, are each greater than the rotation k' <= k places after the other one, so none of them is
-// least. A least rotation is never ruled out: the start left begins one wherever [begin, end) holds
-// one. With `most` = n, equal rotations can be met, i and j: the word is then periodic, the part
-// holds a whole period and so a least rotation, and the starts left between i and j are greater,
-// so i begins a least rotation and j - i is the primitive period.
-LeastRotation least_in_part(DoubledWord w, std::size_t begin, std::size_t end, std::size_t most)
+// Rules out the starts in [begin, end), 0 <= begin < end <= n and end - begin <= most, that
+// cannot begin a least rotation, until one is left, and returns it with period n, or
+// `undecided` where two rotations agree on their first `most` < n bytes. `least` is the least
+// byte of bytes[begin, end). A start whose run of it is shorter than that of the start i kept
+// so far is greater than i's, and is passed over unread where it can be. Two starts i < j are
+// compared: where their rotations first differ, k bytes in, the greater one's rotation, and those
+// of the k starts after it, are each greater than the rotation k' <= k places after the other one,
+// so none of them is least. A least rotation is never ruled out: the start left begins one wherever
+// [begin, end) holds one. With `most` = n, equal rotations can be met, i and j: the word is then
+// periodic, the part holds a whole period and so a least rotation, and the starts left between i
+// and j are greater, so i begins a least rotation and j - i is the primitive period.
+LeastRotation least_in_part(DoubledWord w, unsigned char least, std::size_t begin, std::size_t end,
+                            std::size_t most)
 {
-    std::size_t i = begin;
-    std::size_t j = begin + 1;
+    std::size_t i = static_cast<std::size_t>(
+        static_cast<const unsigned char*>(std::memchr(w.bytes + begin, least, end - begin)) -
+        w.bytes);
+    std::size_t run = run_length(w, least, i, most);
+    if (run == most) {
+        // Every later start of the part lies in this run, with a shorter run of its own; where
+        // the run is as long as the word, the word is one byte repeated.
+        return {i, most < w.n ? w.n : 1};
+    }
+    std::size_t j = i + 1;
     while (true) {
-        // A start whose byte is greater than w[i] loses to i at once.
-        j = next_at_most(w.bytes, w[i], j, end);
+        j = next_run_start(w, least, run, j, end);
         if (j >= end) {
             return {i, w.n};
         }
@@ -141,6 +201,7 @@ LeastRotation least_in_part(DoubledWord w, std::size_t begin, std::size_t end, s
             const std::size_t next = std::max(j + 1, i + k + 1);
             i = j;
             j = next;
+            run = run_length(w, least, i, most);
         }
     }
 }
@@ -150,16 +211,21 @@ LeastRotation least_in_part(DoubledWord w, std::size_t begin, std::size_t end, s
 // costs more than about twice its length, and the merge of the parts' starts at most
 // part_length per part. A word with two equal rotations always gives up here: comparing them
 // takes n bytes. Where none gave up, no two rotations compared were equal, and every least
-// rotation is among the parts' starts: there is one, and the word is primitive.
+// rotation is among the parts' starts: there is one, and the word is primitive. Leaves the
+// word's least byte in `least_of_word` either way.
 std::optional<LeastRotation> least_in_parts(DoubledWord w, std::size_t part_length,
-                                            std::size_t parts, unsigned threads)
+                                            std::size_t parts, unsigned threads,
+                                            unsigned char& least_of_word)
 {
     std::vector<std::size_t> found(parts);
+    std::vector<unsigned char> least_of_part(parts);
     for_each_part(threads, parts, [&](std::size_t part) {
         const std::size_t begin = part * part_length;
-        found[part] =
-            least_in_part(w, begin, std::min(w.n, begin + part_length), part_length).start;
+        const std::size_t end = std::min(w.n, begin + part_length);
+        least_of_part[part] = least_byte(w.bytes, begin, end);
+        found[part] = least_in_part(w, least_of_part[part], begin, end, part_length).start;
     });
+    least_of_word = *std::min_element(least_of_part.begin(), least_of_part.end());
     if (std::find(found.begin(), found.end(), undecided) != found.end()) {
         return std::nullopt;
     }
@@ -187,11 +253,13 @@ LeastRotation least_rotation(std::string_view word, unsigned threads)
     }
     const std::size_t part_length = (w.n - 1) / std::clamp<std::size_t>(threads, 1, w.n) + 1;
     const std::size_t parts = (w.n - 1) / part_length + 1;
-    if (parts > 1) {
-        if (const auto least = least_in_parts(w, part_length, parts, threads)) {
-            return *least;
-        }
+    if (parts == 1) {
+        return least_in_part(w, least_byte(w.bytes, 0, w.n), 0, w.n, w.n);
     }
-    // One pass over the whole word, which compares rotations in full.
-    return least_in_part(w, 0, w.n, w.n);
+    unsigned char least = 0;
+    if (const auto found = least_in_parts(w, part_length, parts, threads, least)) {
+        return *found;
+    }
+    // The parts could not tell: one pass over the whole word, which compares rotations in full.
+    return least_in_part(w, least, 0, w.n, w.n);
 }

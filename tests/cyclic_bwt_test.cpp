@@ -85,7 +85,9 @@ TEST(CyclicBwt, RefusesASortThatWouldPassTheUsableMemory)
 
 // The search runs in parts, one per thread, on words of every shape; on powers, whose equal
 // rotations the parts cannot tell apart, it falls back to one pass over the whole word, and on
-// powers with one byte changed, whose rotations agree on more bytes than a part holds.
+// powers with one byte changed, whose rotations agree on more bytes than a part holds. Words
+// of runs of their least byte, some as long as a part or split by the word's end, try the rule
+// that a least rotation starts with a longest run.
 TEST(LeastRotation, FindsLeastRotationAndPrimitiveRoot)
 {
     std::vector<std::string> words = words_of_every_shape();
@@ -100,6 +102,16 @@ TEST(LeastRotation, FindsLeastRotationAndPrimitiveRoot)
             word[rng() % word.size()] ^= 3; // 'a' and 'b' to 'b' and 'a'
             words.push_back(word);
         }
+    }
+    std::uniform_int_distribution<std::size_t> run_length(1, 12);
+    for (int k = 0; k < 200; ++k) {
+        std::string word;
+        while (word.size() < 300) {
+            word += std::string(k % 10 == 0 ? 60 + rng() % 20 : run_length(rng), 'a');
+            word += random_word(rng, 1 + rng() % 3, 3, 'a' + 1);
+        }
+        const std::size_t shift = rng() % word.size();
+        words.push_back(word.substr(shift) + word.substr(0, shift));
     }
     for (const std::string& word : words) {
         if (word.size() > 400) {
