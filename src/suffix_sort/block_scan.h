@@ -73,11 +73,17 @@ inline constexpr std::size_t largest_shared_alphabet = 1024;
 // dna 0.92, english 0.88, periodic 0.88, random 0.94 and fibonacci 1.10 of the time of not.
 inline constexpr unsigned fewest_sharing_threads = 3;
 
+// Whether the threads `parallel` gives are enough to share the scans of a level of n slots,
+// which is longer than a block.
+template <class Index> bool threads_share_scans(Index n, const Parallel& parallel)
+{
+    return parallel.threads >= fewest_sharing_threads && n > parallel.block;
+}
+
 // Whether a scan of n slots over `alphabet` symbols is shared by the threads `parallel` gives.
 template <class Index> bool scan_is_shared(Index n, std::size_t alphabet, const Parallel& parallel)
 {
-    return parallel.threads >= fewest_sharing_threads && n > parallel.block &&
-           alphabet <= largest_shared_alphabet;
+    return threads_share_scans(n, parallel) && alphabet <= largest_shared_alphabet;
 }
 
 // A scan in rounds shared by several threads, over an alphabet of at most

@@ -259,8 +259,7 @@ void map_to_lms_positions(Index* sa, const Index* lms, Index begin, Index end)
 // periodic 1.022).
 template <class Index> bool may_name_in_induction(Index n, const Parallel& parallel)
 {
-    return detail::group_marks_fit(n) &&
-           (parallel.threads < detail::fewest_sharing_threads || n <= parallel.block);
+    return detail::group_marks_fit(n) && !detail::threads_share_scans(n, parallel);
 }
 
 // Sorts and names the LMS substrings of text[0..n), as name_lms_substrings() leaves them, and
