@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the long route on 1, 2, 4, 8 and all CPUs against divbwt_alone on one CPU, and prints
 # the ratios as a table, a column per number of CPUs. Usage: bench/threads.sh [LOG2_SIZE]   (default 26).
-#   ROUNDS (default 3): how many runs give each time, the least of them;
+#   ROUNDS (default 3): how many rounds, each of which runs every program once, give each time:
+#     the least of them;
 #   BENCH_PROGRAM (default build-bench/sorter_alone): the program under test.
 # The CPU sets are the last 1, 2, 4 and 8 CPUs of the machine, and all of them; divbwt_alone
 # runs on the last one. Assumes build-bench is built (bench/compare.sh builds it).
@@ -26,22 +27,21 @@ done
 sets+=("0-$((cpus - 1))")
 labels+=("$cpus")
 
-# The least wall time in seconds of $rounds runs of COMMAND on the CPUs CPU_SET, with its
-# standard output discarded. Exits on a failed run.
-least_time() { # CPU_SET COMMAND...
-    local cpu_set=$1 least=
+# The wall time in seconds of one run of COMMAND on the CPUs CPU_SET, with its standard output
+# discarded. Exits on a failed run.
+wall_time() { # CPU_SET COMMAND...
+    local cpu_set=$1 start end
     shift
-    for _ in $(seq "$rounds"); do
-        local start end
-        start=$(date +%s.%N)
-        if ! taskset -c "$cpu_set" "$@" >/dev/null; then
-            echo "threads.sh: $* failed" >&2
-            exit 1
-        fi
-        end=$(date +%s.%N)
-        least=$(echo "$start $end $least" | awk '{ t = $2 - $1; print ($3 == "" || t < $3) ? t : $3 }')
-    done
-    echo "$least"
+    start=$(date +%s.%N)
+    if ! taskset -c "$cpu_set" "$@" >/dev/null; then
+        echo "threads.sh: $* failed" >&2
+        exit 1
+    fi
+    end=$(date +%s.%N)
+    echo "$start $end" | awk '{ print $2 - $1 }'
+}
+lesser() { # A B: the lesser of two times, B where A is empty
+    echo "$1 $2" | awk 'NF == 1 || $2 < $1 { print $NF; next } { print $1 }'
 }
 
 header="| input | divbwt_alone, 1 CPU |"
@@ -54,12 +54,20 @@ echo "$header"
 echo "$rule"
 for kind in dna english fibonacci periodic random; do
     "$build/make_input" "$kind" "$((1 << log2_size))" >"$work/$kind"
-    reference=$(least_time "$((cpus - 1))" "$build/divbwt_alone" "$work/$kind")
-    [[ -n $reference ]] || exit 1
+    # Each round runs the reference and then every CPU set once, so that a slow spell of the
+    # machine falls on all of them alike; each takes its least time of the rounds.
+    reference=
+    least=()
+    for _ in $(seq "$rounds"); do
+        time=$(wall_time "$((cpus - 1))" "$build/divbwt_alone" "$work/$kind")
+        reference=$(lesser "$reference" "$time")
+        for i in "${!sets[@]}"; do
+            time=$(wall_time "${sets[$i]}" sh -c '"$0" <"$1"' "$program" "$work/$kind")
+            least[i]=$(lesser "${least[i]:-}" "$time")
+        done
+    done
     row="| $kind | $(printf '%.2f' "$reference") s |"
-    for set in "${sets[@]}"; do
-        time=$(least_time "$set" sh -c '"$0" <"$1"' "$program" "$work/$kind")
-        [[ -n $time ]] || exit 1
+    for time in "${least[@]}"; do
         row+=" $(echo "$time $reference" | awk '{ printf "%.3f", $1 / $2 }') |"
     done
     echo "$row"
