@@ -23,6 +23,9 @@ struct DoubledWord {
 
 constexpr bool little_endian = std::endian::native == std::endian::little;
 
+// A one in each byte of a 64-bit word: times a byte, that byte in each of the eight.
+constexpr std::uint64_t byte_ones = 0x0101010101010101;
+
 std::uint64_t load_word(const unsigned char* bytes)
 {
     std::uint64_t x;
@@ -95,7 +98,7 @@ std::size_t leading_run(const unsigned char* bytes, unsigned char least, std::si
 {
     std::size_t i = 0;
     if constexpr (little_endian) {
-        const std::uint64_t pattern = 0x0101010101010101 * least;
+        const std::uint64_t pattern = byte_ones * least;
         for (; i + 8 <= length; i += 8) {
             const std::uint64_t other = load_word(bytes + i) ^ pattern;
             if (other != 0) {
@@ -133,14 +136,13 @@ std::size_t run_length(DoubledWord w, unsigned char least, std::size_t j, std::s
 std::size_t next_run_start(DoubledWord w, unsigned char least, std::size_t run, std::size_t j,
                            std::size_t end)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    const std::uint64_t pattern = ones * least;
+    const std::uint64_t pattern = byte_ones * least;
     while (j < end) {
         if (little_endian && run < 8 && j + run + 7 <= w.n) {
             // The bytes equal to `least` among the eight from j + run - 1 are the zero bytes of
             // `other`; the lowest flagged in `zeros` is the first of them.
             const std::uint64_t other = load_word(w.bytes + j + run - 1) ^ pattern;
-            const std::uint64_t zeros = (other - ones) & ~other & (ones * 0x80);
+            const std::uint64_t zeros = (other - byte_ones) & ~other & (byte_ones * 0x80);
             if (zeros == 0) {
                 j += run + 7; // each start in [j, j + run + 7) has one of them in its window
                 continue;
