@@ -1,5 +1,4 @@
 # Cross build of the 32-bit Windows console program with Debian's mingw-w64 toolchain.
-# Libraries built for the target are found under BWT_TARGET_PREFIX.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
@@ -8,8 +7,7 @@ set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 
-set(BWT_TARGET_PREFIX "" CACHE PATH "Install prefix of libraries built for the target")
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32 ${BWT_TARGET_PREFIX})
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -6,14 +6,11 @@
 #include "progress.h"
 #include "suffix_sort/suffix_sort.h"
 
-#include <divsufsort.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <type_traits>
 
 namespace {
 
@@ -32,9 +29,6 @@ void rotate_left(unsigned char* bytes, std::size_t length, std::size_t shift,
         std::memcpy(bytes, scratch, length - shift);
     }
 }
-
-// The longest word divbwt takes: it indexes with signed 32-bit integers.
-constexpr std::size_t library_max_length = 2147483647;
 
 } // namespace
 
@@ -76,8 +70,7 @@ void report_sort_progress(double share_done)
     progress(ProgressPhase::sorting, static_cast<std::uint64_t>(share_done * 1000), 1000);
 }
 
-// The root's transform, in place, with a suffix array of `Entry`: the project's sorter, or the
-// library where it is chosen and takes 32-bit entries.
+// The root's transform, in place, by induced sorting into a suffix array of `Entry`.
 template <class Entry>
 void transform_root(unsigned char* bytes, std::size_t root_length, std::size_t start,
                     const BwtSettings& settings)
@@ -89,18 +82,6 @@ void transform_root(unsigned char* bytes, std::size_t root_length, std::size_t s
     rotate_left(bytes, root_length, start % root_length,
                 reinterpret_cast<unsigned char*>(suffix_array.get()));
     progress(ProgressPhase::sorting, 0, 1);
-    if constexpr (std::is_same_v<Entry, std::uint32_t>) {
-        if (settings.sorter == RootSorter::library && root_length <= library_max_length) {
-            // divbwt fails only when it cannot allocate its bucket tables: the arguments are
-            // valid.
-            if (divbwt(bytes, bytes, reinterpret_cast<saidx_t*>(suffix_array.get()),
-                       static_cast<saidx_t>(root_length)) < 0) {
-                throw std::bad_alloc();
-            }
-            progress(ProgressPhase::sorting, 1, 1);
-            return;
-        }
-    }
     suffix_sort::SortOptions options;
     options.report = report_sort_progress;
     options.threads = settings.threads != 0 ? settings.threads : sort_threads(root_length);

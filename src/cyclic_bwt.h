@@ -7,18 +7,11 @@
 #include <limits>
 #include <string>
 
-// The suffix sorter that cyclic_bwt() runs on the word's root: the library's divbwt, or the
-// project's own (suffix_sort/), which takes its place once it is the faster on every kind of
-// word; until then the tests and benchmarks choose it. Roots past the library's 2^31 - 1 bytes
-// always take the project's own.
-enum class RootSorter { library, own };
-
 struct BwtSettings {
-    RootSorter sorter = RootSorter::library;
     // The bytes the whole process may use, the word included: a sort that needs more is refused
     // before it allocates.
     std::uint64_t usable_memory = std::numeric_limits<std::uint64_t>::max();
-    // The threads the project's sorter may use: 0 for as many as help, given the CPUs the
+    // The threads the sort may use: 0 for as many as help, given the CPUs the
     // process may run on and the root's length. Tests set it, and `block` (the slots in a
     // block of parallel work, a multiple of 64), to run the parallel paths on short words.
     unsigned threads = 0;
@@ -38,5 +31,5 @@ std::uint64_t cyclic_bwt_workspace_bytes(std::uint64_t root_length);
 // bytes per input byte in all for words under 2^32 bytes, 9 beyond.
 // Throws std::bad_alloc, with the word unchanged, when word.size() and that workspace together
 // pass settings.usable_memory; and, with the word holding one of its rotations, when the
-// workspace or a sorter's bucket tables cannot be allocated.
+// workspace or the sorter's tables cannot be allocated or a thread cannot be started.
 void cyclic_bwt(std::string& word, const BwtSettings& settings = {});

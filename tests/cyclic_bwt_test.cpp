@@ -18,17 +18,16 @@
 
 namespace {
 
-// The ways the long route runs: the library's sort, and the project's on one thread and on
-// several with small blocks of parallel work.
+// The ways the long route runs: on one thread, and on several with small blocks of parallel
+// work.
 struct RouteSetup {
     const char* name;
     BwtSettings settings;
 };
 
 const RouteSetup every_route[] = {
-    {"library", {.sorter = RootSorter::library}},
-    {"own sorter", {.sorter = RootSorter::own, .threads = 1}},
-    {"own sorter on 3 threads", {.sorter = RootSorter::own, .threads = 3, .block = 64}},
+    {"one thread", {.threads = 1}},
+    {"3 threads", {.threads = 3, .block = 64}},
 };
 
 std::string transformed(std::string word, const BwtSettings& settings)
