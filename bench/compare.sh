@@ -6,7 +6,7 @@
 #   BENCH_CPUS (default 0): the CPU list every timed program is pinned to (taskset -c), one core
 #     for the one-thread targets;
 #   BENCH_PROGRAM (default build-bench/bwt): the program under test, which reads the word from
-#     standard input, e.g. build-bench/sorter_alone for the suffix sorter before bwt uses it;
+#     standard input, e.g. a copy of an earlier build to compare with;
 #   THROUGHPUT_ROUNDS (default 3): the repetitions whose median gives each throughput figure;
 #   THROUGHPUT_LOG2_MAX (default 26): the largest size, 2^10 to 2^26, in the throughput table.
 #

@@ -3,7 +3,7 @@
 # the ratios as a table, a column per number of CPUs. Usage: bench/threads.sh [LOG2_SIZE]   (default 26).
 #   ROUNDS (default 3): how many rounds, each of which runs every program once, give each time:
 #     the least of them;
-#   BENCH_PROGRAM (default build-bench/sorter_alone): the program under test.
+#   BENCH_PROGRAM (default build-bench/bwt): the program under test.
 # The CPU sets are the last 1, 2, 4 and 8 CPUs of the machine, and all of them; divbwt_alone
 # runs on the last one. Assumes build-bench is built (bench/compare.sh builds it).
 set -euo pipefail
@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 log2_size=${1:-26}
 rounds=${ROUNDS:-3}
 build=build-bench
-program=${BENCH_PROGRAM:-$build/sorter_alone}
+program=${BENCH_PROGRAM:-$build/bwt}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
