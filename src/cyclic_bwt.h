@@ -11,9 +11,9 @@ struct BwtSettings {
     // The bytes the whole process may use, the word included: a sort that needs more is refused
     // before it allocates.
     std::uint64_t usable_memory = std::numeric_limits<std::uint64_t>::max();
-    // The threads the sort may use: 0 for as many as help, given the CPUs the
-    // process may run on and the root's length. Tests set it, and `block` (the slots in a
-    // block of parallel work, a multiple of 64), to run the parallel paths on short words.
+    // The threads the sort may use: 0 for as many as help, given the CPUs the process may run
+    // on and the root's length. Tests set it, and `block` (the slots in a block of parallel
+    // work, a multiple of 64), to run the parallel paths on short words.
     unsigned threads = 0;
     std::size_t block = std::size_t{1} << 16;
 };
