@@ -3,6 +3,7 @@
 #include "suffix_sort.h"
 
 #include "induced_naming.h"
+#include "prefix_doubling.h"
 
 #include <algorithm>
 #include <atomic>
@@ -407,17 +408,40 @@ template <class Symbol, class Index> bool names_fit(Index names)
     return names - 1 <= std::numeric_limits<Symbol>::max();
 }
 
+// The fewest positions per name of a level sorted by prefix doubling instead of induction.
+inline constexpr std::uint64_t most_positions_per_doubled_name = 16;
+
+// Whether the level of n positions over `names` names below the top is sorted by prefix
+// doubling: where the threads share the scans of the levels with few names but not of this
+// one, its names are many beside its length, so that few rounds sort it, and the spare memory
+// holds a table of n entries. 2^26 bytes on CPUs 0-7, the first such level: english (21.7
+// million names of 2.1 million kinds) 1.04 s against 2.69 s for the induction, random bytes
+// (12.6 million of 7.4 million) 0.68 against 1.86, dna's second level (6.3 million of 2.8
+// million) 0.52 against 1.04; its first (19.6 million of 14230) 2.15 against 2.31.
+template <class Index>
+bool doubling_pays(Index n, Index names, Spare<Index> spare, const Parallel& parallel)
+{
+    return detail::threads_share_scans(n, parallel) && names > detail::largest_shared_alphabet &&
+           names * most_positions_per_doubled_name >= n && spare.length >= n;
+}
+
 // Sorts the rotations of the Lyndon word word[0..n) of `names` names into SA[0..n), as
-// sort_rotations() does, overwriting the word. Names are first rewritten as the narrowest of
-// bytes, 16-bit and (under 64-bit indices) 32-bit symbols that holds them, so that the scans'
-// reads, which go anywhere in the word, come from a smaller part of the memory. 2^26 bytes,
-// least of 5 interleaved runs: against 32-bit names on CPU 8, fibonacci 0.90, periodic 0.92,
-// dna 0.96 of the time; 32-bit against 64-bit names, 64-bit indices, english 0.97, random
-// 0.98, dna 0.98 on CPU 8, and 0.87-0.94, 1.01-1.02, 0.95 on CPUs 0-7.
+// sort_rotations() does, overwriting the word: by prefix doubling where doubling_pays(),
+// otherwise by induction. Names are first rewritten as the narrowest of bytes, 16-bit and
+// (under 64-bit indices) 32-bit symbols that holds them, so that the scans' reads, which go
+// anywhere in the word, come from a smaller part of the memory. 2^26 bytes, least of 5
+// interleaved runs: against 32-bit names on CPU 8, fibonacci 0.90, periodic 0.92, dna 0.96 of
+// the time; 32-bit against 64-bit names, 64-bit indices, english 0.97, random 0.98, dna 0.98
+// on CPU 8, and 0.87-0.94, 1.01-1.02, 0.95 on CPUs 0-7.
 template <class Index>
 void sort_names(Index* word, Index n, Index names, Index* sa, Spare<Index> spare, Progress progress,
                 const Parallel& parallel)
 {
+    if (doubling_pays(n, names, spare, parallel)) {
+        detail::sort_by_doubling(word, n, names, sa, spare.begin, parallel);
+        progress.at(1);
+        return;
+    }
     if (names_fit<unsigned char>(names)) {
         sort_narrowed<unsigned char>(word, n, names, sa, spare, progress, parallel);
         return;

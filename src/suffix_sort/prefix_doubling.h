@@ -1,0 +1,285 @@
+// Sorting the rotations of a word of names by prefix doubling on several threads, for the levels
+// below the top whose names are too many for the induction scans to be shared.
+//
+// Each position has a rank, the last slot of its group: the positions whose first h symbols are
+// equal, which lie together in SA. A round sorts each group of two or more by the rank of the
+// position h further on (none past the end, the least), which orders them by their first 2h
+// symbols, and splits it where those ranks differ; the next round doubles h. Only the unsorted
+// groups are sorted, so a round costs what they hold: on English-like text the first level
+// below the top (21.7 million names of 2.1 million kinds) takes three rounds.
+//
+// In a round every thread reads the ranks and writes only SA and the new ranks of the groups it
+// sorts, which start in its blocks; the new ranks are written over the old ones afterwards.
+#pragma once
+
+#include "block_scan.h"
+#include "parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace suffix_sort::detail {
+
+// The longest group sorted through a buffer of its keys beside its positions (a thread's buffer
+// takes up to 2 * sizeof(Index) bytes per entry, 512 KiB at 32-bit indices); a longer one is
+// sorted in place, reading its keys at every comparison, at about twice the cost.
+inline constexpr std::size_t longest_buffered_group = 65536;
+
+// Sets each position's rank to its bucket's last slot, from `ends`, the buckets' ends (or, with
+// `after_bucket` set, their starts: the next bucket's start is a bucket's end).
+template <bool after_bucket, class Index>
+void rank_by_bucket(Index* ranks, Index n, Index names, const Index* ends, const Parallel& parallel)
+{
+    for_each_range(parallel, n, [&](Index begin, Index end) {
+        for (Index j = begin; j < end; ++j) {
+            if (j + prefetch_distance < end) {
+                __builtin_prefetch(ends + ranks[j + prefetch_distance] + (after_bucket ? 1 : 0));
+            }
+            const Index c = ranks[j];
+            if constexpr (after_bucket) {
+                ranks[j] = (c + 1 < names ? ends[c + 1] : n) - 1;
+            } else {
+                ranks[j] = ends[c] - 1;
+            }
+        }
+    });
+}
+
+// The ranks [0, n) of the word's positions by their first symbol, and SA[0, n) sorted by it.
+// `ranks` holds the word over [0, names) and is overwritten; `work` is n entries, overwritten.
+// Where `work` holds a table of counts per thread, each thread counts a part of the word into
+// its own; otherwise every thread counts into one table, in which over these levels' many
+// names the threads seldom meet (on English-like text, whose frequent words make some names
+// common, tables per thread took 0.105 s against 0.294 s for one shared table).
+template <class Index>
+void rank_by_first_symbol(Index* ranks, Index n, Index names, Index* sa, Index* work,
+                          const Parallel& parallel)
+{
+    const auto prefetched = [&](Index* table, Index j, Index end) {
+        if (j + prefetch_distance < end) {
+            __builtin_prefetch(table + ranks[j + prefetch_distance], 1);
+        }
+        return table + ranks[j];
+    };
+    if (std::uint64_t{names} * parallel.threads <= n) {
+        const auto table = [&](std::size_t part) { return work + part * names; };
+        for_each_share(n, parallel, [&](std::size_t part, Index begin, Index end) {
+            Index* const counts = table(part);
+            std::fill_n(counts, names, Index{0});
+            for (Index j = begin; j < end; ++j) {
+                ++*prefetched(counts, j, end);
+            }
+        });
+        // Each part's first slot in each bucket, the parts in order within a bucket.
+        Index next = 0;
+        for (Index c = 0; c < names; ++c) {
+            for (std::size_t part = 0; part < parallel.threads; ++part) {
+                const Index count = table(part)[c];
+                table(part)[c] = next;
+                next += count;
+            }
+        }
+        for_each_share(n, parallel, [&](std::size_t part, Index begin, Index end) {
+            for (Index j = begin; j < end; ++j) {
+                sa[(*prefetched(table(part), j, end))++] = j;
+            }
+        });
+        // The last part's next slots are now the buckets' ends.
+        rank_by_bucket<false>(ranks, n, names, table(parallel.threads - 1), parallel);
+        return;
+    }
+    const auto shared = [](Index* entry) { return std::atomic_ref<Index>(*entry); };
+    std::fill_n(work, names, Index{0});
+    for_each_range(parallel, n, [&](Index begin, Index end) {
+        for (Index j = begin; j < end; ++j) {
+            shared(prefetched(work, j, end)).fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    // Each bucket's end.
+    Index sum = 0;
+    for (Index c = 0; c < names; ++c) {
+        sum += work[c];
+        work[c] = sum;
+    }
+    // Each position takes a slot of its bucket from the end down.
+    for_each_range(parallel, n, [&](Index begin, Index end) {
+        for (Index j = begin; j < end; ++j) {
+            sa[shared(prefetched(work, j, end)).fetch_sub(1, std::memory_order_relaxed) - 1] = j;
+        }
+    });
+    // The buckets' ends are now their starts.
+    rank_by_bucket<true>(ranks, n, names, work, parallel);
+}
+
+// A position and the key it is sorted by.
+template <class Index> struct Keyed {
+    Index key;
+    Index position;
+};
+
+// The entries of each thread's buffer for sorting groups of a word of n positions.
+template <class Index> std::size_t doubling_buffer_length(Index n)
+{
+    return static_cast<std::size_t>(std::min<std::uint64_t>(n, longest_buffered_group));
+}
+
+// One round of prefix doubling over SA[0, n) and `ranks`, by the rank h positions on.
+template <class Index> class DoublingRound {
+    using Keyed = detail::Keyed<Index>;
+
+  public:
+    // No new rank in `fresh`: ranks are less than n.
+    static constexpr Index no_rank = ~Index{0};
+    // The flag of a sorted entry of SA, a group of its own.
+    static constexpr Index sorted = Index{1} << (sizeof(Index) * 8 - 1);
+
+    // `fresh`: n entries of no_rank, left so. `buffers`: doubling_buffer_length(n) entries
+    // for each thread. Assumes n <= sorted.
+    DoublingRound(Index* sa, Index* ranks, Index* fresh, Index n, Index h, Keyed* buffers,
+                  const Parallel& parallel)
+        : sa_(sa), ranks_(ranks), fresh_(fresh), n_(n), h_(h), buffers_(buffers),
+          buffer_length_(doubling_buffer_length(n)), parallel_(parallel)
+    {
+    }
+
+    // Runs the round and returns how many positions are still in groups of two or more.
+    std::uint64_t run()
+    {
+        const std::size_t blocks = parallel_.blocks(n_);
+        // Where each block's first group starts, read before any group is sorted.
+        std::vector<Index> first(blocks);
+        for_each_block(parallel_, blocks, [&](std::size_t b) {
+            auto [i, end] = parallel_.range(b, n_);
+            while (i < end && !starts_group(i)) {
+                ++i;
+            }
+            first[b] = i;
+        });
+        // Each thread sorts the groups that start in every threads-th block, with a buffer of
+        // its own.
+        std::vector<std::uint64_t> unsorted(blocks);
+        const auto used = static_cast<unsigned>(std::min<std::size_t>(parallel_.threads, blocks));
+        run_together(used, [&](unsigned t) {
+            Keyed* const buffer = buffers_ + t * buffer_length_;
+            for (std::size_t b = t; b < blocks; b += used) {
+                std::uint64_t count = 0;
+                const Index end = parallel_.range(b, n_).second;
+                // A sorted entry is a group of its own: its rank, which a read would fetch
+                // from anywhere, is not needed.
+                for (Index s = first[b]; s < end;) {
+                    if ((sa_[s] & sorted) != 0) {
+                        ++s;
+                        continue;
+                    }
+                    const Index group_end = ranks_[sa_[s]];
+                    count += sort_group(s, group_end, buffer);
+                    s = group_end + 1;
+                }
+                unsorted[b] = count;
+            }
+        });
+        for_each_range(parallel_, n_, [&](Index begin, Index end) {
+            for (Index i = begin; i < end; ++i) {
+                if (fresh_[i] != no_rank) {
+                    ranks_[sa_[i] & ~sorted] = fresh_[i];
+                    fresh_[i] = no_rank;
+                }
+            }
+        });
+        std::uint64_t total = 0;
+        for (const std::uint64_t count : unsorted) {
+            total += count;
+        }
+        return total;
+    }
+
+  private:
+    bool starts_group(Index i) const { return i == 0 || ranks_[sa_[i - 1] & ~sorted] == i - 1; }
+
+    // The rank of the position h on from p, plus one; 0 past the end.
+    Index key(Index p) const { return h_ < n_ - p ? ranks_[p + h_] + 1 : 0; }
+
+    // Sorts the group SA[s, e] by key, records the new groups' ranks in `fresh`, flags the
+    // positions left alone in a group, and returns how many are not.
+    std::uint64_t sort_group(Index s, Index e, Keyed* buffer)
+    {
+        const auto length = static_cast<std::size_t>(e - s) + 1;
+        const auto by_key = [](const Keyed& a, const Keyed& b) { return a.key < b.key; };
+        if (length == 1) {
+            sa_[s] |= sorted;
+            return 0;
+        }
+        const bool buffered = length <= buffer_length_;
+        if (buffered) {
+            for (std::size_t k = 0; k < length; ++k) {
+                buffer[k] = {key(sa_[s + k]), sa_[s + k]};
+            }
+            std::sort(buffer, buffer + length, by_key);
+        } else {
+            std::sort(sa_ + s, sa_ + e + 1, [this](Index a, Index b) { return key(a) < key(b); });
+        }
+        const auto keyed = [&](Index i) {
+            return buffered ? buffer[i - s] : Keyed{key(sa_[i]), sa_[i]};
+        };
+        std::uint64_t unsorted = 0;
+        for (Index i = s; i <= e;) {
+            const Index group_key = keyed(i).key;
+            Index last = i;
+            while (last < e && keyed(last + 1).key == group_key) {
+                ++last;
+            }
+            for (Index k = i; k <= last; ++k) {
+                sa_[k] = keyed(k).position;
+                fresh_[k] = last;
+            }
+            if (last == i) {
+                sa_[i] |= sorted;
+            } else {
+                unsorted += last - i + 1;
+            }
+            i = last + 1;
+        }
+        return unsorted;
+    }
+
+    Index* const sa_;
+    Index* const ranks_;
+    Index* const fresh_;
+    const Index n_;
+    const Index h_;
+    Keyed* const buffers_;
+    const std::size_t buffer_length_;
+    const Parallel& parallel_;
+};
+
+// Sorts the suffixes of word[0..n), over the names [0, names), into SA[0..n) on the threads
+// `parallel` gives, overwriting the word; for a Lyndon word they sort as its rotations do.
+// `work`: n entries, overwritten. Assumes n >= 1, names >= 1 and that the index's top bit is
+// free. Takes a buffer of up to longest_buffered_group keyed entries per thread, and a few bytes
+// per block. Throws std::bad_alloc where those cannot be allocated or a thread started.
+template <class Index>
+void sort_by_doubling(Index* word, Index n, Index names, Index* sa, Index* work,
+                      const Parallel& parallel)
+{
+    using Round = DoublingRound<Index>;
+    std::vector<Keyed<Index>> buffers(parallel.threads * doubling_buffer_length(n));
+    Index* const ranks = word;
+    rank_by_first_symbol(ranks, n, names, sa, work, parallel);
+    for_each_range(parallel, n, [&](Index begin, Index end) {
+        std::fill(work + begin, work + end, Round::no_rank);
+    });
+    // Every suffix differs from the others in length, so that the groups are all alone once h
+    // reaches n.
+    for (Index h = 1; Round(sa, ranks, work, n, h, buffers.data(), parallel).run() != 0; h *= 2) {
+    }
+    for_each_range(parallel, n, [&](Index begin, Index end) {
+        for (Index i = begin; i < end; ++i) {
+            sa[i] &= ~Round::sorted;
+        }
+    });
+}
+
+} // namespace suffix_sort::detail
