@@ -415,9 +415,11 @@ inline constexpr std::uint64_t most_positions_per_doubled_name = 16;
 // doubling: where the threads share the scans of the levels with few names but not of this
 // one, its names are many beside its length, so that few rounds sort it, and the spare memory
 // holds a table of n entries. 2^26 bytes on CPUs 0-7, the first such level: english (21.7
-// million names of 2.1 million kinds) 1.04 s against 2.69 s for the induction, random bytes
-// (12.6 million of 7.4 million) 0.68 against 1.86, dna's second level (6.3 million of 2.8
-// million) 0.52 against 1.04; its first (19.6 million of 14230) 2.15 against 2.31.
+// million names of 2.1 million kinds) 0.77 s against 2.69 s for the induction, random bytes
+// (12.6 million of 7.4 million) 0.81 against 1.86, dna's second level (6.3 million of 2.8
+// million) 0.53 against 1.04; dna's first (19.6 million of 14230), in a first trial, 2.15
+// against 2.31. The whole process, least of 3 interleaved runs: english 0.58 of the time,
+// random 0.66, dna 0.91, periodic and fibonacci unchanged (no such level).
 template <class Index>
 bool doubling_pays(Index n, Index names, Spare<Index> spare, const Parallel& parallel)
 {
