@@ -408,7 +408,7 @@ template <class Symbol, class Index> bool names_fit(Index names)
     return names - 1 <= std::numeric_limits<Symbol>::max();
 }
 
-// The fewest positions per name of a level sorted by prefix doubling instead of induction.
+// The most positions per name of a level sorted by prefix doubling instead of induction.
 inline constexpr std::uint64_t most_positions_per_doubled_name = 16;
 
 // Whether the level of n positions over `names` names below the top is sorted by prefix
