@@ -13,6 +13,7 @@
 #pragma once
 
 #include "block_scan.h"
+#include "induced_sort.h"
 #include "parallel.h"
 
 #include <algorithm>
@@ -28,22 +29,16 @@ namespace suffix_sort::detail {
 // sorted in place, reading its keys at every comparison, at about twice the cost.
 inline constexpr std::size_t longest_buffered_group = 65536;
 
-// Sets each position's rank to its bucket's last slot, from `ends`, the buckets' ends (or, with
-// `after_bucket` set, their starts: the next bucket's start is a bucket's end).
-template <bool after_bucket, class Index>
-void rank_by_bucket(Index* ranks, Index n, Index names, const Index* ends, const Parallel& parallel)
+// Sets each position's rank to its bucket's last slot, from `ends`, the buckets' ends.
+template <class Index>
+void rank_by_bucket(Index* ranks, Index n, const Index* ends, const Parallel& parallel)
 {
     for_each_range(parallel, n, [&](Index begin, Index end) {
         for (Index j = begin; j < end; ++j) {
             if (j + prefetch_distance < end) {
-                __builtin_prefetch(ends + ranks[j + prefetch_distance] + (after_bucket ? 1 : 0));
+                __builtin_prefetch(ends + ranks[j + prefetch_distance]);
             }
-            const Index c = ranks[j];
-            if constexpr (after_bucket) {
-                ranks[j] = (c + 1 < names ? ends[c + 1] : n) - 1;
-            } else {
-                ranks[j] = ends[c] - 1;
-            }
+            ranks[j] = ends[ranks[j]] - 1;
         }
     });
 }
@@ -88,7 +83,7 @@ void rank_by_first_symbol(Index* ranks, Index n, Index names, Index* sa, Index* 
             }
         });
         // The last part's next slots are now the buckets' ends.
-        rank_by_bucket<false>(ranks, n, names, table(parallel.threads - 1), parallel);
+        rank_by_bucket(ranks, n, table(parallel.threads - 1), parallel);
         return;
     }
     const auto shared = [](Index* entry) { return std::atomic_ref<Index>(*entry); };
@@ -98,20 +93,21 @@ void rank_by_first_symbol(Index* ranks, Index n, Index names, Index* sa, Index* 
             shared(prefetched(work, j, end)).fetch_add(1, std::memory_order_relaxed);
         }
     });
-    // Each bucket's end.
-    Index sum = 0;
+    // Each bucket's start.
+    Index next = 0;
     for (Index c = 0; c < names; ++c) {
-        sum += work[c];
-        work[c] = sum;
+        const Index count = work[c];
+        work[c] = next;
+        next += count;
     }
-    // Each position takes a slot of its bucket from the end down.
+    // Each position takes the next slot of its bucket.
     for_each_range(parallel, n, [&](Index begin, Index end) {
         for (Index j = begin; j < end; ++j) {
-            sa[shared(prefetched(work, j, end)).fetch_sub(1, std::memory_order_relaxed) - 1] = j;
+            sa[shared(prefetched(work, j, end)).fetch_add(1, std::memory_order_relaxed)] = j;
         }
     });
-    // The buckets' ends are now their starts.
-    rank_by_bucket<true>(ranks, n, names, work, parallel);
+    // The next slots are now the buckets' ends.
+    rank_by_bucket(ranks, n, work, parallel);
 }
 
 // A position and the key it is sorted by.
@@ -134,7 +130,7 @@ template <class Index> class DoublingRound {
     // No new rank in `fresh`: ranks are less than n.
     static constexpr Index no_rank = ~Index{0};
     // The flag of a sorted entry of SA, a group of its own.
-    static constexpr Index sorted = Index{1} << (sizeof(Index) * 8 - 1);
+    static constexpr Index sorted = top_bit<Index>;
 
     // `fresh`: n entries of no_rank, left so. `buffers`: doubling_buffer_length(n) entries
     // for each thread. Assumes n <= sorted.
