@@ -195,6 +195,19 @@ template <class Index> class DoublingRound {
   private:
     bool starts_group(Index i) const { return i == 0 || ranks_[sa_[i - 1] & ~sorted] == i - 1; }
 
+    // Fetches the key of the entry in slot i, if any and unsorted, which the sorting of its
+    // group will read: slots ahead of a group's end are those of the next groups.
+    void prefetch_key(std::size_t i) const
+    {
+        if (i >= n_) {
+            return;
+        }
+        const Index p = sa_[i];
+        if ((p & sorted) == 0 && h_ < n_ - p) {
+            __builtin_prefetch(ranks_ + p + h_);
+        }
+    }
+
     // The rank of the position h on from p, plus one; 0 past the end.
     Index key(Index p) const { return h_ < n_ - p ? ranks_[p + h_] + 1 : 0; }
 
@@ -211,6 +224,7 @@ template <class Index> class DoublingRound {
         const bool buffered = length <= buffer_length_;
         if (buffered) {
             for (std::size_t k = 0; k < length; ++k) {
+                prefetch_key(s + k + prefetch_distance);
                 buffer[k] = {key(sa_[s + k]), sa_[s + k]};
             }
             std::sort(buffer, buffer + length, by_key);
