@@ -29,10 +29,20 @@ namespace suffix_sort::detail {
 // sorted in place, reading its keys at every comparison, at about twice the cost.
 inline constexpr std::size_t longest_buffered_group = 65536;
 
-// Sets each position's rank to its bucket's last slot, from `ends`, the buckets' ends.
+// Sets each position's rank to its bucket's last slot, from `ends`, the buckets' ends, and
+// flags with top_bit the entries of SA alone in their bucket, which are sorted.
 template <class Index>
-void rank_by_bucket(Index* ranks, Index n, const Index* ends, const Parallel& parallel)
+void rank_by_bucket(Index* ranks, Index n, Index names, Index* sa, const Index* ends,
+                    const Parallel& parallel)
 {
+    for_each_range(parallel, names, [&](Index begin, Index end) {
+        for (Index c = begin; c < end; ++c) {
+            const Index start = c == 0 ? 0 : ends[c - 1];
+            if (ends[c] - start == 1) {
+                sa[start] |= top_bit<Index>;
+            }
+        }
+    });
     for_each_range(parallel, n, [&](Index begin, Index end) {
         for (Index j = begin; j < end; ++j) {
             if (j + prefetch_distance < end) {
@@ -43,7 +53,8 @@ void rank_by_bucket(Index* ranks, Index n, const Index* ends, const Parallel& pa
     });
 }
 
-// The ranks [0, n) of the word's positions by their first symbol, and SA[0, n) sorted by it.
+// The ranks [0, n) of the word's positions by their first symbol, and SA[0, n) sorted by it,
+// with top_bit on the entries alone in their bucket.
 // `ranks` holds the word over [0, names) and is overwritten; `work` is n entries, overwritten.
 // Where `work` holds a table of counts per thread, each thread counts a part of the word into
 // its own; otherwise every thread counts into one table, in which over these levels' many
@@ -83,7 +94,7 @@ void rank_by_first_symbol(Index* ranks, Index n, Index names, Index* sa, Index* 
             }
         });
         // The last part's next slots are now the buckets' ends.
-        rank_by_bucket(ranks, n, table(parallel.threads - 1), parallel);
+        rank_by_bucket(ranks, n, names, sa, table(parallel.threads - 1), parallel);
         return;
     }
     const auto shared = [](Index* entry) { return std::atomic_ref<Index>(*entry); };
@@ -107,7 +118,7 @@ void rank_by_first_symbol(Index* ranks, Index n, Index names, Index* sa, Index* 
         }
     });
     // The next slots are now the buckets' ends.
-    rank_by_bucket(ranks, n, work, parallel);
+    rank_by_bucket(ranks, n, names, sa, work, parallel);
 }
 
 // A position and the key it is sorted by.
