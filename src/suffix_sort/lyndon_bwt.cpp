@@ -410,21 +410,29 @@ template <class Symbol, class Index> bool names_fit(Index names)
 
 // The most positions per name of a level sorted by prefix doubling instead of induction.
 inline constexpr std::uint64_t most_positions_per_doubled_name = 16;
+// The same where the scans are not shared, so that the induction names the substrings itself.
+inline constexpr std::uint64_t most_positions_per_name_doubled_alone = 2;
 
 // Whether the level of n positions over `names` names below the top is sorted by prefix
-// doubling: where the threads share the scans of the levels with few names but not of this
-// one, its names are many beside its length, so that few rounds sort it, and the spare memory
-// holds a table of n entries. 2^26 bytes on CPUs 0-7, the first such level: english (21.7
-// million names of 2.1 million kinds) 0.77 s against 2.69 s for the induction, random bytes
-// (12.6 million of 7.4 million) 0.81 against 1.86, dna's second level (6.3 million of 2.8
-// million) 0.53 against 1.04; dna's first (19.6 million of 14230), in a first trial, 2.15
-// against 2.31. The whole process, least of 3 interleaved runs: english 0.58 of the time,
-// random 0.66, dna 0.91, periodic and fibonacci unchanged (no such level).
+// doubling: where it has more names than the threads share the scans of, names many beside
+// its length, so that few rounds sort it, and the spare memory holds a table of n entries.
+// 2^26 bytes on CPUs 0-7, the first such level: english (21.7 million names of 2.1 million
+// kinds) 0.77 s against 2.69 s for the induction, random bytes (12.6 million of 7.4 million)
+// 0.81 against 1.86, dna's second level (6.3 million of 2.8 million) 0.53 against 1.04; dna's
+// first (19.6 million of 14230), in a first trial, 2.15 against 2.31. The whole process,
+// least of 3 interleaved runs: english 0.58 of the time, random 0.66, dna 0.91, periodic and
+// fibonacci unchanged (no such level). On one thread, where the induction names the
+// substrings itself, only the levels of at most 2 positions per name gain: random bytes
+// 0.855 of the whole process's time (2 threads 0.852), while english's level took 2.5-2.8 s
+// against 2.1-2.3 s and dna's second 1.03-1.15 s against 0.66 s.
 template <class Index>
 bool doubling_pays(Index n, Index names, Spare<Index> spare, const Parallel& parallel)
 {
-    return detail::threads_share_scans(n, parallel) && names > detail::largest_shared_alphabet &&
-           names * most_positions_per_doubled_name >= n && spare.length >= n;
+    const std::uint64_t most_positions = detail::threads_share_scans(n, parallel)
+                                             ? most_positions_per_doubled_name
+                                             : most_positions_per_name_doubled_alone;
+    return names > detail::largest_shared_alphabet && names * most_positions >= n &&
+           spare.length >= n;
 }
 
 // Sorts the rotations of the Lyndon word word[0..n) of `names` names into SA[0..n), as

@@ -39,8 +39,8 @@ struct SortOptions {
     // The threads that share the work: the induction scans over alphabets of up to 1024
     // symbols (the bytes, and names where there are that few) where there are 3 threads or
     // more, the search for the LMS positions, the naming of the substrings, the packing and
-    // copying passes, and there the sorting by prefix doubling of the levels with more names
-    // and at least one name per 16 positions. Other scans run on one.
+    // copying passes, and the sorting by prefix doubling of the levels with more names and at
+    // least one name per 16 positions (per 2 on fewer than 3 threads). Other scans run on one.
     unsigned threads = 1;
     // The slots in each block of work: a multiple of 64, at least 64; a shared scan's rounds
     // take one block per thread. Tests set it small so that block boundaries are crossed on
