@@ -1,5 +1,6 @@
-// Sorting the rotations of a word of names by prefix doubling on several threads, for the levels
-// below the top whose names are too many for the induction scans to be shared.
+// Sorting the rotations of a word of names by prefix doubling on any number of threads, for the
+// levels below the top whose names are too many for the induction scans to be shared and, where
+// the scans are not shared at all, those whose names are nearly all unique.
 //
 // Each position has a rank, the last slot of its group: the positions whose first h symbols are
 // equal, which lie together in SA. A round sorts each group of two or more by the rank of the
