@@ -175,6 +175,8 @@ template <class Index> class DoublingRound {
             for (std::size_t b = t; b < blocks; b += used) {
                 std::uint64_t count = 0;
                 const Index end = parallel_.range(b, n_).second;
+                // The slots up to the next block's first group are this thread's to read.
+                const Index owned_end = b + 1 < blocks ? first[b + 1] : n_;
                 // A sorted entry is a group of its own: its rank, which a read would fetch
                 // from anywhere, is not needed.
                 for (Index s = first[b]; s < end;) {
@@ -183,7 +185,7 @@ template <class Index> class DoublingRound {
                         continue;
                     }
                     const Index group_end = ranks_[sa_[s]];
-                    count += sort_group(s, group_end, buffer);
+                    count += sort_group(s, group_end, owned_end, buffer);
                     s = group_end + 1;
                 }
                 unsorted[b] = count;
@@ -207,11 +209,11 @@ template <class Index> class DoublingRound {
   private:
     bool starts_group(Index i) const { return i == 0 || ranks_[sa_[i - 1] & ~sorted] == i - 1; }
 
-    // Fetches the key of the entry in slot i, if any and unsorted, which the sorting of its
-    // group will read: slots ahead of a group's end are those of the next groups.
-    void prefetch_key(std::size_t i) const
+    // Fetches the key of the entry in slot i, if below `owned_end` and unsorted, which the
+    // sorting of its group will read: slots ahead of a group's end are those of the next groups.
+    void prefetch_key(std::size_t i, Index owned_end) const
     {
-        if (i >= n_) {
+        if (i >= owned_end) {
             return;
         }
         const Index p = sa_[i];
@@ -224,8 +226,9 @@ template <class Index> class DoublingRound {
     Index key(Index p) const { return h_ < n_ - p ? ranks_[p + h_] + 1 : 0; }
 
     // Sorts the group SA[s, e] by key, records the new groups' ranks in `fresh`, flags the
-    // positions left alone in a group, and returns how many are not.
-    std::uint64_t sort_group(Index s, Index e, Keyed* buffer)
+    // positions left alone in a group, and returns how many are not. Fetches ahead only below
+    // owned_end: past it, other threads write SA.
+    std::uint64_t sort_group(Index s, Index e, Index owned_end, Keyed* buffer)
     {
         const auto length = static_cast<std::size_t>(e - s) + 1;
         const auto by_key = [](const Keyed& a, const Keyed& b) { return a.key < b.key; };
@@ -236,7 +239,7 @@ template <class Index> class DoublingRound {
         const bool buffered = length <= buffer_length_;
         if (buffered) {
             for (std::size_t k = 0; k < length; ++k) {
-                prefetch_key(s + k + prefetch_distance);
+                prefetch_key(s + k + prefetch_distance, owned_end);
                 buffer[k] = {key(sa_[s + k]), sa_[s + k]};
             }
             std::sort(buffer, buffer + length, by_key);
