@@ -239,7 +239,7 @@ template <class Index> class DoublingRound {
         const bool buffered = length <= buffer_length_;
         if (buffered) {
             for (std::size_t k = 0; k < length; ++k) {
-                prefetch_key(s + k + prefetch_distance, owned_end);
+                prefetch_key(static_cast<std::size_t>(s) + k + prefetch_distance, owned_end);
                 buffer[k] = {key(sa_[s + k]), sa_[s + k]};
             }
             std::sort(buffer, buffer + length, by_key);
