@@ -30,8 +30,11 @@ namespace suffix_sort::detail {
 // sorted in place, reading its keys at every comparison, at about twice the cost.
 inline constexpr std::size_t longest_buffered_group = 65536;
 
+// The flag of an entry of SA that is sorted: a group of its own.
+template <class Index> inline constexpr Index sorted_flag = top_bit<Index>;
+
 // Sets each position's rank to its bucket's last slot, from `ends`, the buckets' ends, and
-// flags with top_bit the entries of SA alone in their bucket, which are sorted.
+// flags with sorted_flag the entries of SA alone in their bucket.
 template <class Index>
 void rank_by_bucket(Index* ranks, Index n, Index names, Index* sa, const Index* ends,
                     const Parallel& parallel)
@@ -40,7 +43,7 @@ void rank_by_bucket(Index* ranks, Index n, Index names, Index* sa, const Index* 
         for (Index c = begin; c < end; ++c) {
             const Index start = c == 0 ? 0 : ends[c - 1];
             if (ends[c] - start == 1) {
-                sa[start] |= top_bit<Index>;
+                sa[start] |= sorted_flag<Index>;
             }
         }
     });
@@ -55,7 +58,7 @@ void rank_by_bucket(Index* ranks, Index n, Index names, Index* sa, const Index* 
 }
 
 // The ranks [0, n) of the word's positions by their first symbol, and SA[0, n) sorted by it,
-// with top_bit on the entries alone in their bucket.
+// with sorted_flag on the entries alone in their bucket.
 // `ranks` holds the word over [0, names) and is overwritten; `work` is n entries, overwritten.
 // Where `work` holds a table of counts per thread, each thread counts a part of the word into
 // its own; otherwise every thread counts into one table, in which over these levels' many
@@ -141,8 +144,7 @@ template <class Index> class DoublingRound {
   public:
     // No new rank in `fresh`: ranks are less than n.
     static constexpr Index no_rank = ~Index{0};
-    // The flag of a sorted entry of SA, a group of its own.
-    static constexpr Index sorted = top_bit<Index>;
+    static constexpr Index sorted = sorted_flag<Index>;
 
     // `fresh`: n entries of no_rank, left so. `buffers`: doubling_buffer_length(n) entries
     // for each thread. Assumes n <= sorted.
@@ -302,7 +304,7 @@ void sort_by_doubling(Index* word, Index n, Index names, Index* sa, Index* work,
     }
     for_each_range(parallel, n, [&](Index begin, Index end) {
         for (Index i = begin; i < end; ++i) {
-            sa[i] &= ~Round::sorted;
+            sa[i] &= ~sorted_flag<Index>;
         }
     });
 }
