@@ -3,6 +3,7 @@
 // rotation sort, and against hand-worked answers on the edge cases. The words of millions of
 // bytes are in the suite SuffixSortLong, so that a run can leave them out.
 
+#include "suffix_sort/compared_substrings.h"
 #include "suffix_sort/neighbours.h"
 #include "support/case_name.h"
 #include "support/lyndon_transforms.h"
@@ -485,6 +486,64 @@ TEST(SuffixSort, NeighbourMasksOfEveryFormAgree)
         std::generate(names.begin(), names.end(), [&] { return name(rng); });
         expect_same_masks(static_cast<const std::uint32_t*>(names.data()), names.size(), "names");
     }
+}
+
+// Sorts and names the LMS substrings of a Lyndon word of names by comparison and by an
+// induction, and expects the same names at the same positions.
+void expect_same_names_as_induction(const std::vector<std::uint32_t>& word, std::uint32_t alphabet)
+{
+    using suffix_sort::detail::Buckets;
+    using suffix_sort::detail::TopBitFlags;
+    const auto n = static_cast<std::uint32_t>(word.size());
+    const std::uint32_t* const text = word.data();
+    std::vector<std::uint32_t> counts(alphabet);
+    std::vector<std::uint32_t> work(alphabet);
+    std::vector<std::uint32_t> induced(n);
+    Buckets<const std::uint32_t*, std::uint32_t> buckets{text, n, alphabet, counts.data(),
+                                                         work.data()};
+    buckets.recount();
+    const std::uint32_t m = suffix_sort::detail::sort_lms_substrings(
+        text, n, TopBitFlags<std::uint32_t>{induced.data()}, buckets, buckets.parallel);
+    const std::uint32_t names = suffix_sort::detail::name_lms_substrings(
+        text, n, TopBitFlags<std::uint32_t>{induced.data()}, m, buckets.parallel);
+
+    std::vector<std::uint32_t> compared(n);
+    const auto [compared_m, compared_names] =
+        suffix_sort::detail::sort_and_name_lms_substrings_by_comparison(
+            text, n, TopBitFlags<std::uint32_t>{compared.data()}, alphabet, work.data());
+    ASSERT_EQ(compared_m, m);
+    EXPECT_EQ(compared_names, names);
+    EXPECT_TRUE(std::equal(compared.begin() + m, compared.end(), induced.begin() + m));
+}
+
+// Words of names over alphabets large enough to be compared: random ones, most of whose symbols
+// come from the first few so that substrings share their first symbols and run on past one
+// another, and one whose symbol 1 starts more LMS substrings than a run is sorted through a
+// buffer.
+TEST(SuffixSort, LmsSubstringsComparedAsInducedAreNamed)
+{
+    std::mt19937 rng = seeded(14);
+    for (const std::uint32_t alphabet : {2000u, 40000u}) {
+        for (const std::uint32_t common : {3u, 10u, alphabet - 1}) {
+            std::uniform_int_distribution<std::uint32_t> name(1, alphabet - 1);
+            std::uniform_int_distribution<std::uint32_t> common_name(1, common);
+            std::bernoulli_distribution rare(0.1);
+            std::vector<std::uint32_t> word(16 * std::size_t{alphabet});
+            std::generate(word.begin() + 1, word.end(),
+                          [&] { return rare(rng) ? name(rng) : common_name(rng); });
+            word[0] = 0;
+            expect_same_names_as_induction(word, alphabet);
+        }
+    }
+    const auto runs = static_cast<std::uint32_t>(suffix_sort::detail::longest_buffered_run + 5000);
+    const std::uint32_t alphabet = 2 * runs / 16 + 3;
+    std::uniform_int_distribution<std::uint32_t> name(2, alphabet - 1);
+    std::vector<std::uint32_t> word{0};
+    for (std::uint32_t k = 0; k < runs; ++k) {
+        word.push_back(1);
+        word.push_back(name(rng));
+    }
+    expect_same_names_as_induction(word, alphabet);
 }
 
 struct EdgeCase {

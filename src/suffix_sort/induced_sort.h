@@ -658,19 +658,55 @@ void write_names(Flags slots, Index* slot, Index begin, Index end, Index name, b
     }
 }
 
+// Names the sorted LMS positions in their order, one at a time, as name_lms_substrings() does:
+// a repeated name flags its entries and slots as soon as the second of them is seen. `slot` is
+// SA + m, zeroed.
+template <class Flags, class Index = typename Flags::Index> class NamesInOrder {
+  public:
+    // `first`: the position in SA[0], which takes name 0.
+    NamesInOrder(Flags slots, Index* slot, Index first)
+        : slots_(slots), slot_(slot), previous_(first)
+    {
+        slot_[first / 2] = 1;
+    }
+
+    // Names position p in SA[i], i >= 1, whose substring is the same as that of the position
+    // named before it exactly when `same`.
+    void name(Index i, Index p, bool same)
+    {
+        if (same && !previous_repeated_) {
+            // Written whole rather than or-ed in: reading the slot back would miss the cache.
+            slot_[previous_ / 2] = (names_ + 1) | top_bit<Index>;
+            slots_.put(i - 1, previous_, true);
+        }
+        names_ += same ? 0 : 1;
+        slots_.put(i, p, same);
+        slot_[p / 2] = (names_ + 1) | (same ? top_bit<Index> : Index{0});
+        previous_ = p;
+        previous_repeated_ = same;
+    }
+
+    // The number of names given.
+    Index names() const { return names_ + 1; }
+
+  private:
+    Flags slots_;
+    Index* slot_;
+    Index previous_;
+    Index names_ = 0;
+    bool previous_repeated_ = false;
+};
+
 // Names SA[0..m) as name_lms_substrings() does, in one pass on one thread: each substring is
-// compared with the one before it and named at once, and a repeated name flags its entry and
-// slot as soon as the second of them is seen.
+// compared with the one before it and named at once.
 template <class Text, class Flags, class Index = typename Flags::Index>
 Index name_in_one_pass(Text text, Index n, Flags slots, Index m)
 {
     Index* const sa = slots.sa;
     Index* const slot = sa + m;
-    Index names = 0;
+    NamesInOrder<Flags> namer(slots, slot, sa[0]);
     Index previous = sa[0];
     Index previous_length = lms_length(text, n, previous);
-    bool previous_repeated = false;
-    slot[previous / 2] = 1;
     for (Index i = 1; i < m; ++i) {
         if (i + prefetch_distance < m) {
             const Index ahead = sa[i + prefetch_distance];
@@ -679,21 +715,12 @@ Index name_in_one_pass(Text text, Index n, Flags slots, Index m)
         }
         const Index p = sa[i];
         const Index length = lms_length(text, n, p);
-        const bool same =
-            length == previous_length && same_lms_substrings(text, n, p, previous, length);
-        if (same && !previous_repeated) {
-            // Written whole rather than or-ed in: reading the slot back would miss the cache.
-            slot[previous / 2] = (names + 1) | top_bit<Index>;
-            slots.put(i - 1, previous, true);
-        }
-        names += same ? 0 : 1;
-        slots.put(i, p, same);
-        slot[p / 2] = (names + 1) | (same ? top_bit<Index> : Index{0});
+        namer.name(i, p,
+                   length == previous_length && same_lms_substrings(text, n, p, previous, length));
         previous = p;
         previous_length = length;
-        previous_repeated = same;
     }
-    return names + 1;
+    return namer.names();
 }
 
 // Names the LMS substrings sorted in SA[0..m): equal substrings get equal names, in order from

@@ -2,6 +2,7 @@
 // during the top level's final induction.
 #include "suffix_sort.h"
 
+#include "compared_substrings.h"
 #include "induced_naming.h"
 #include "prefix_doubling.h"
 
@@ -272,6 +273,10 @@ std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Flags s
                                                      Buckets<Text, Index>& buckets, Index* groups,
                                                      Progress progress, const Parallel& parallel)
 {
+    if (detail::compares_lms_substrings(n, buckets.alphabet)) {
+        return detail::sort_and_name_lms_substrings_by_comparison(text, n, slots, buckets.alphabet,
+                                                                  buckets.work);
+    }
     if constexpr (std::is_same_v<Flags, detail::TopBitFlags<Index>>) {
         if (groups != nullptr) {
             const Index m =
