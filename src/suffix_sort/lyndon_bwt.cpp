@@ -265,9 +265,10 @@ template <class Index> bool may_name_in_induction(Index n, const Parallel& paral
 }
 
 // Sorts and names the LMS substrings of text[0..n), as name_lms_substrings() leaves them, and
-// returns the number of LMS positions and of names. They are named during the induction where
-// `groups`, a table of `alphabet` entries, is given (assuming may_name_in_induction()) and the
-// flags are in the index; otherwise by comparing their text.
+// returns the number of LMS positions and of names. Where compares_lms_substrings() they are
+// sorted and named by comparison, with no induction. Otherwise they are named during the
+// induction where `groups`, a table of `alphabet` entries, is given (assuming
+// may_name_in_induction()) and the flags are in the index, or else by comparing their text.
 template <class Text, class Flags, class Index = typename Flags::Index>
 std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Flags slots,
                                                      Buckets<Text, Index>& buckets, Index* groups,
