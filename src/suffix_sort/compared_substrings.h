@@ -96,7 +96,7 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
         // so that a run of one of them needs no length.
         const bool compared = after_zero || end - begin > 1;
         const auto length_at = [&](Index i) {
-            return buffered   ? buffer_[i - begin].length
+            return buffered   ? buffer_[static_cast<std::size_t>(i - begin)].length
                    : compared ? lms_length(text_, n_, sa_[i])
                               : Index{0};
         };
@@ -158,15 +158,16 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
             return lms_substring_less(text_, n_, a.position, a.length, b.position, b.length);
         });
         for (Index i = begin; i < end; ++i) {
-            sa_[i] = buffer_[i - begin].position;
+            sa_[i] = buffer_[static_cast<std::size_t>(i - begin)].position;
         }
     }
 
     // Whether the buffer's entries k - 1 and k have the same second and third symbols.
     bool same_keys(Index k) const
     {
-        return buffer_[k].second == buffer_[k - 1].second &&
-               buffer_[k].third == buffer_[k - 1].third;
+        const auto& entry = buffer_[static_cast<std::size_t>(k)];
+        const auto& before = buffer_[static_cast<std::size_t>(k - 1)];
+        return entry.second == before.second && entry.third == before.third;
     }
 
     Text text_;
