@@ -507,13 +507,19 @@ void expect_same_names_as_induction(const std::vector<std::uint32_t>& word, std:
     const std::uint32_t names = suffix_sort::detail::name_lms_substrings(
         text, n, TopBitFlags<std::uint32_t>{induced.data()}, m, buckets.parallel);
 
-    std::vector<std::uint32_t> compared(n);
-    const auto [compared_m, compared_names] =
-        suffix_sort::detail::sort_and_name_lms_substrings_by_comparison(
-            text, n, TopBitFlags<std::uint32_t>{compared.data()}, alphabet, work.data());
-    ASSERT_EQ(compared_m, m);
-    EXPECT_EQ(compared_names, names);
-    EXPECT_TRUE(std::equal(compared.begin() + m, compared.end(), induced.begin() + m));
+    // With the substrings' keys read from the text, and written beside the positions.
+    for (const bool keyed : {false, true}) {
+        std::vector<std::uint32_t> compared(n);
+        std::vector<std::uint32_t> keys(keyed ? 2 * std::size_t{m} : 0);
+        const auto [compared_m, compared_names] =
+            suffix_sort::detail::sort_and_name_lms_substrings_by_comparison(
+                text, n, TopBitFlags<std::uint32_t>{compared.data()}, alphabet, work.data(),
+                keys.data(), static_cast<std::uint32_t>(keys.size()));
+        ASSERT_EQ(compared_m, m);
+        EXPECT_EQ(compared_names, names) << "keyed " << keyed;
+        EXPECT_TRUE(std::equal(compared.begin() + m, compared.end(), induced.begin() + m))
+            << "keyed " << keyed;
+    }
 }
 
 // Words of names over alphabets large enough to be compared: random ones, most of whose symbols

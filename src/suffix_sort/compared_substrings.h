@@ -20,6 +20,9 @@ namespace suffix_sort::detail {
 // The most positions per symbol of a level whose LMS substrings are sorted by comparison.
 inline constexpr std::uint64_t most_positions_per_symbol_compared = 16;
 
+// The largest alphabet whose symbols leave two bits to spare in a 32-bit key.
+inline constexpr std::uint64_t largest_keyed_alphabet = std::uint64_t{1} << 30;
+
 // Whether the LMS substrings of a level of n positions over `alphabet` symbols are sorted by
 // comparison rather than by an induction: alphabets larger than any the scans share, of at most
 // most_positions_per_symbol_compared positions per symbol. 2^26 bytes on CPU 8, clocks around
@@ -28,7 +31,7 @@ inline constexpr std::uint64_t most_positions_per_symbol_compared = 16;
 // million) 0.17 s against 0.34 s, its third 0.02 s against 0.05 s.
 template <class Index> bool compares_lms_substrings(Index n, Index alphabet)
 {
-    return alphabet > largest_shared_alphabet &&
+    return alphabet > largest_shared_alphabet && alphabet <= largest_keyed_alphabet &&
            std::uint64_t{alphabet} * most_positions_per_symbol_compared >= n;
 }
 
@@ -56,26 +59,86 @@ bool lms_substring_less(Text text, Index n, Index a, Index a_length, Index b, In
     return a_length > b_length;
 }
 
-// An LMS position with its substring's length and second and third symbols, which every LMS
-// substring has (the next LMS position is at least two on) and which settle most comparisons.
-template <class Text, class Index> struct KeyedSubstring {
-    // The longest substrings that their first symbol and these keys tell apart.
-    static constexpr Index keyed_length = 3;
+// Whether the LMS substrings at a and b, both starting with the same symbol, sort before one
+// another in the order lms_substring_less() gives.
+template <class Text, class Index> bool lms_substring_less(Text text, Index n, Index a, Index b)
+{
+    return lms_substring_less(text, n, a, lms_length(text, n, a), b, lms_length(text, n, b));
+}
 
-    SymbolOf<Text> second;
-    SymbolOf<Text> third;
-    Index length;
-    Index position;
+// Whether the LMS substrings at a and b are equal.
+template <class Text, class Index> bool equal_lms_substrings(Text text, Index n, Index a, Index b)
+{
+    const Index length = lms_length(text, n, a);
+    return length == lms_length(text, n, b) && same_lms_substrings(text, n, a, b, length);
+}
+
+// The keys of an LMS substring, which every LMS substring has (the next LMS position is at
+// least two on) and which settle most comparisons of substrings with the same first symbol: its
+// second symbol, and its third with two bits below it for the order of the lengths the keys
+// cover. Where either substring is at most three symbols long, the longer is the smaller
+// (lms_substring_less()): 0 for four symbols or more, 1 for three, 2 for two.
+template <class Index> struct SubstringKeys {
+    Index second;
+    Index third_and_length;
+
+    // Whether two substrings with these keys and the same first symbol are equal, without
+    // reading their text.
+    bool settle_equal() const { return (third_and_length & 3) != 0; }
+
+    friend bool operator==(const SubstringKeys&, const SubstringKeys&) = default;
+};
+
+// The keys of the LMS substring at p, of `length` symbols. Assumes symbols below
+// largest_keyed_alphabet.
+template <class Text, class Index>
+SubstringKeys<Index> substring_keys(Text text, Index n, Index p, Index length)
+{
+    const auto at = [&](Index i) { return static_cast<Index>(text[i == n ? 0 : i]); };
+    const Index order = length >= 4 ? 0 : 4 - length;
+    return {at(p + 1), static_cast<Index>(at(p + 2) << 2) | order};
+}
+
+// Keeps the keys of each LMS position found by seed_lms_positions_in_turn() and writes them
+// beside its slot, at keys[2 * slot] and keys[2 * slot + 1], so that sorting a run reads them
+// in order rather than each substring's text at random. The positions come from the right, so
+// that the one found before p is the next LMS position after it.
+template <class Text, class Index> class SeededKeys {
+  public:
+    SeededKeys(Text text, Index n, Index* keys) : text_(text), n_(n), keys_(keys), next_(n) {}
+
+    void found(std::uint64_t k, Index p)
+    {
+        ring_[k % seeding_ring] = substring_keys(text_, n_, p, next_ - p + 1);
+        next_ = p;
+    }
+
+    void fetch(Index slot) const { __builtin_prefetch(keys_ + 2 * slot, 1); }
+
+    void write(std::uint64_t k, Index slot) const
+    {
+        const SubstringKeys<Index>& keys = ring_[k % seeding_ring];
+        keys_[2 * slot] = keys.second;
+        keys_[2 * slot + 1] = keys.third_and_length;
+    }
+
+  private:
+    Text text_;
+    Index n_;
+    Index* keys_;
+    Index next_;
+    SubstringKeys<Index> ring_[seeding_ring];
 };
 
 // Sorts and names, one run at a time in the order of SA, the LMS positions that the counting
 // sort has left in runs of a first symbol. Keeps two fetches ahead in SA: the text of the
-// positions that runs will sort and the name slots that the naming will write.
+// positions whose keys are read from the text, and the name slots that the naming will write.
 template <class Text, class Flags, class Index = typename Flags::Index> class LmsRuns {
   public:
-    // `slot`: SA + m, zeroed. SA[0] holds position 0, named at once.
-    LmsRuns(Text text, Index n, Flags slots, Index m, Index* slot)
-        : text_(text), n_(n), sa_(slots.sa), m_(m), slot_(slot), namer_(slots, slot, 0)
+    // `slot`: SA + m, zeroed. SA[0] holds position 0, named at once. `keys`: those of SA[i] at
+    // keys[2 * i] and keys[2 * i + 1], or nullptr where they are read from the text.
+    LmsRuns(Text text, Index n, Flags slots, Index m, Index* slot, const Index* keys)
+        : text_(text), n_(n), sa_(slots.sa), m_(m), slot_(slot), keys_(keys), namer_(slots, slot, 0)
     {
     }
 
@@ -87,34 +150,20 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
         if (buffered) {
             sort_buffered(begin, end);
         } else if (end - begin > 1) {
-            std::sort(sa_ + begin, sa_ + end, [&](Index a, Index b) {
-                return lms_substring_less(text_, n_, a, lms_length(text_, n_, a), b,
-                                          lms_length(text_, n_, b));
-            });
+            std::sort(sa_ + begin, sa_ + end,
+                      [&](Index a, Index b) { return lms_substring_less(text_, n_, a, b); });
         }
-        // The first of a run other than position 0's differs from the last of the run before it,
-        // so that a run of one of them needs no length.
-        const bool compared = after_zero || end - begin > 1;
-        const auto length_at = [&](Index i) {
-            return buffered   ? buffer_[static_cast<std::size_t>(i - begin)].length
-                   : compared ? lms_length(text_, n_, sa_[i])
-                              : Index{0};
-        };
+        // The first of a run other than position 0's differs from the last of the run before it.
         Index previous = 0;
-        Index previous_length = after_zero ? lms_length(text_, n_, Index{0}) : 0;
         for (Index i = begin; i < end; ++i) {
             fetch_to(slot_ahead_, i, [this](Index p) { __builtin_prefetch(slot_ + p / 2, 1); });
-            fetch_text_to(i);
             const Index p = sa_[i];
-            const Index length = length_at(i);
-            const bool keyed = buffered && i > begin;
-            const bool same = compared && length == previous_length &&
-                              (!keyed || same_keys(i - begin)) &&
-                              ((keyed && length <= keyed_length) ||
-                               same_lms_substrings(text_, n_, p, previous, length));
+            const bool same = i == begin
+                                  ? after_zero && equal_lms_substrings(text_, n_, p, previous)
+                              : buffered ? same_as_entry_before(i - begin)
+                                         : equal_lms_substrings(text_, n_, p, previous);
             namer_.name(i, p, same);
             previous = p;
-            previous_length = length;
         }
     }
 
@@ -131,53 +180,57 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
         }
     }
 
-    void fetch_text_to(Index i)
-    {
-        fetch_to(text_ahead_, i, [this](Index p) { prefetch_symbol(text_, p); });
-    }
-
     void sort_buffered(Index begin, Index end)
     {
-        const auto at = [&](Index i) { return text_[i == n_ ? 0 : i]; };
         buffer_.clear();
-        for (Index i = begin; i < end; ++i) {
-            fetch_text_to(i);
-            const Index p = sa_[i];
-            buffer_.push_back({at(p + 1), at(p + 2), lms_length(text_, n_, p), p});
+        if (keys_ != nullptr) {
+            for (Index i = begin; i < end; ++i) {
+                buffer_.push_back({{keys_[2 * i], keys_[2 * i + 1]}, sa_[i]});
+            }
+        } else {
+            for (Index i = begin; i < end; ++i) {
+                fetch_to(text_ahead_, i, [this](Index p) { prefetch_symbol(text_, p); });
+                const Index p = sa_[i];
+                buffer_.push_back({substring_keys(text_, n_, p, lms_length(text_, n_, p)), p});
+            }
         }
-        std::sort(buffer_.begin(), buffer_.end(), [&](const auto& a, const auto& b) {
-            if (a.second != b.second) {
-                return a.second < b.second;
+        std::sort(buffer_.begin(), buffer_.end(), [&](const Keyed& a, const Keyed& b) {
+            if (a.keys.second != b.keys.second) {
+                return a.keys.second < b.keys.second;
             }
-            if (a.third != b.third) {
-                return a.third < b.third;
+            if (a.keys.third_and_length != b.keys.third_and_length) {
+                return a.keys.third_and_length < b.keys.third_and_length;
             }
-            if (std::min(a.length, b.length) <= keyed_length) {
-                return a.length > b.length;
-            }
-            return lms_substring_less(text_, n_, a.position, a.length, b.position, b.length);
+            return !a.keys.settle_equal() && lms_substring_less(text_, n_, a.position, b.position);
         });
         for (Index i = begin; i < end; ++i) {
             sa_[i] = buffer_[static_cast<std::size_t>(i - begin)].position;
         }
     }
 
-    // Whether the buffer's entries k - 1 and k have the same second and third symbols.
-    bool same_keys(Index k) const
+    // Whether the buffer's entries k - 1 and k hold the same substring.
+    bool same_as_entry_before(Index k) const
     {
-        const auto& entry = buffer_[static_cast<std::size_t>(k)];
-        const auto& before = buffer_[static_cast<std::size_t>(k - 1)];
-        return entry.second == before.second && entry.third == before.third;
+        const Keyed& entry = buffer_[static_cast<std::size_t>(k)];
+        const Keyed& before = buffer_[static_cast<std::size_t>(k - 1)];
+        return entry.keys == before.keys &&
+               (entry.keys.settle_equal() ||
+                equal_lms_substrings(text_, n_, entry.position, before.position));
     }
+
+    // An LMS position with its keys.
+    struct Keyed {
+        SubstringKeys<Index> keys;
+        Index position;
+    };
 
     Text text_;
     Index n_;
     Index* sa_;
     Index m_;
     Index* slot_;
+    const Index* keys_;
     NamesInOrder<Flags> namer_;
-    using Keyed = KeyedSubstring<Text, Index>;
-    static constexpr Index keyed_length = Keyed::keyed_length;
     std::vector<Keyed> buffer_;
     Index text_ahead_ = 1;
     Index slot_ahead_ = 1;
@@ -187,11 +240,14 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
 // name_lms_substrings() leave, and returns the number of LMS positions and of names. The
 // positions are counted by first symbol into `work`, a table of `alphabet` entries that is
 // overwritten, and placed by it; each run of a first symbol is then sorted by comparing its
-// substrings and named while their text is still in the cache. Position 0 needs no comparison:
-// its rotation is the smallest, so no substring sorts before its own. On the calling thread.
+// substrings and named while their text is still in the cache. `free`: free_length entries of
+// memory that may be overwritten; where they hold two for each LMS position, the substrings'
+// keys are written there as the positions are placed. Position 0 needs no comparison: its
+// rotation is the smallest, so no substring sorts before its own. On the calling thread.
 template <class Text, class Flags, class Index = typename Flags::Index>
 std::pair<Index, Index> sort_and_name_lms_substrings_by_comparison(Text text, Index n, Flags slots,
-                                                                   Index alphabet, Index* work)
+                                                                   Index alphabet, Index* work,
+                                                                   Index* free, Index free_length)
 {
     Index* const sa = slots.sa;
     slots.clear(n);
@@ -203,12 +259,17 @@ std::pair<Index, Index> sort_and_name_lms_substrings_by_comparison(Text text, In
         work[c] = end;
     }
     sa[0] = 0;
-    seed_lms_positions_in_turn(text, n, work, sa);
+    Index* const keys = 2 * std::uint64_t{m} <= free_length ? free : nullptr;
+    if (keys != nullptr) {
+        seed_lms_positions_in_turn(text, n, work, sa, SeededKeys<Text, Index>{text, n, keys});
+    } else {
+        seed_lms_positions_in_turn(text, n, work, sa);
+    }
 
     // work[c] is now where the run of first symbol c starts.
     Index* const slot = sa + m;
     std::fill(slot, sa + n, Index{0});
-    LmsRuns<Text, Flags> runs(text, n, slots, m, slot);
+    LmsRuns<Text, Flags> runs(text, n, slots, m, slot, keys);
     const auto first_symbol = text[Index{0}];
     for (Index c = 0; c < alphabet; ++c) {
         runs.sort_and_name(work[c], c + 1 < alphabet ? work[c + 1] : m, c == first_symbol);

@@ -321,6 +321,18 @@ void list_lms_positions(Text text, Index n, Index m, Index* positions, const Par
     });
 }
 
+// What seed_lms_positions_in_turn() writes beside the positions it seeds: nothing.
+struct NoSeededKeys {
+    template <class Index> void found(std::uint64_t /*k*/, Index /*p*/) {}
+    template <class Index> void fetch(Index /*slot*/) const {}
+    template <class Index> void write(std::uint64_t /*k*/, Index /*slot*/) const {}
+};
+
+// How many positions seed_lms_positions_in_turn() keeps in flight: the last `seeding_ring`
+// found, the kth of them at k % seeding_ring.
+inline constexpr std::uint64_t seeding_lag = 16;
+inline constexpr std::uint64_t seeding_ring = 2 * seeding_lag;
+
 // Puts each LMS position other than 0 into the end of its bucket on the calling thread, as
 // seed_lms_positions() does, for a large alphabet: there both the tail and the slot it gives
 // miss the cache, and the slot is known only once the tail is read. So each position found has
@@ -328,24 +340,33 @@ void list_lms_positions(Text text, Index n, Index m, Index* positions, const Par
 // has its slot fetched, and is written `lag` positions later again. 2^26 bytes, perf samples of
 // the seeding: english on CPUs 0-7, 32-bit names, 0.62 of them; dna on CPU 8, 16-bit and 32-bit
 // names, 0.78 and 0.55. Over bytes, whose tails stay in the cache, it gained nothing.
-template <class Text, class Index>
-void seed_lms_positions_in_turn(Text text, Index n, Index* tails, Index* sa)
+//
+// `keys` may write something of each position beside it: it is told keys.found(k, p) of the
+// kth position found (from the right), keys.fetch(slot) when its slot is known and
+// keys.write(k, slot) when it is written, which is before the (k + seeding_ring)th is found.
+template <class Text, class Index, class Keys = NoSeededKeys>
+void seed_lms_positions_in_turn(Text text, Index n, Index* tails, Index* sa, Keys&& keys = Keys{})
 {
-    constexpr std::uint64_t lag = 16;
-    constexpr std::uint64_t ring = 2 * lag; // the last 2 * lag positions found, and their slots
+    constexpr std::uint64_t lag = seeding_lag;
+    constexpr std::uint64_t ring = seeding_ring; // the last positions found, and their slots
     Index positions[ring];
     Index slots[ring];
     const auto move_tail = [&](std::uint64_t k) {
         slots[k % ring] = --tails[text[positions[k % ring]]];
         __builtin_prefetch(sa + slots[k % ring], 1);
+        keys.fetch(slots[k % ring]);
     };
-    const auto write = [&](std::uint64_t k) { sa[slots[k % ring]] = positions[k % ring]; };
+    const auto write = [&](std::uint64_t k) {
+        sa[slots[k % ring]] = positions[k % ring];
+        keys.write(k, slots[k % ring]);
+    };
     std::uint64_t found = 0;
     for_each_lms(text, n, [&](Index p) {
         if (found >= 2 * lag) {
             write(found - 2 * lag);
         }
         positions[found % ring] = p;
+        keys.found(found, p);
         __builtin_prefetch(tails + text[p], 1);
         if (found >= lag) {
             move_tail(found - lag);

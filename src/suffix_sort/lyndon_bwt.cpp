@@ -264,19 +264,35 @@ template <class Index> bool may_name_in_induction(Index n, const Parallel& paral
     return detail::group_marks_fit(n) && !detail::threads_share_scans(n, parallel);
 }
 
+// The part of a level's spare memory past its two bucket tables, where sort_rotations() keeps
+// them at its front; the tables of groups, where it holds one, are not used where the LMS
+// substrings are sorted by comparison. Empty where the tables are elsewhere.
+template <class Text, class Index>
+Spare<Index> past_tables(Spare<Index> spare, const Buckets<Text, Index>& buckets)
+{
+    const std::uint64_t tables = 2 * std::uint64_t{buckets.alphabet};
+    if (buckets.work != spare.begin || spare.length < tables) {
+        return {nullptr, 0};
+    }
+    return {spare.begin + tables, static_cast<Index>(spare.length - tables)};
+}
+
 // Sorts and names the LMS substrings of text[0..n), as name_lms_substrings() leaves them, and
 // returns the number of LMS positions and of names. Where compares_lms_substrings() they are
-// sorted and named by comparison, with no induction. Otherwise they are named during the
+// sorted and named by comparison, with no induction, writing their keys into the level's
+// `spare` memory past its tables where it has room. Otherwise they are named during the
 // induction where `groups`, a table of `alphabet` entries, is given (assuming
 // may_name_in_induction()) and the flags are in the index, or else by comparing their text.
 template <class Text, class Flags, class Index = typename Flags::Index>
 std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Flags slots,
                                                      Buckets<Text, Index>& buckets, Index* groups,
-                                                     Progress progress, const Parallel& parallel)
+                                                     Spare<Index> spare, Progress progress,
+                                                     const Parallel& parallel)
 {
     if (detail::compares_lms_substrings(n, buckets.alphabet)) {
-        return detail::sort_and_name_lms_substrings_by_comparison(text, n, slots, buckets.alphabet,
-                                                                  buckets.work);
+        const Spare<Index> free = past_tables(spare, buckets);
+        return detail::sort_and_name_lms_substrings_by_comparison(
+            text, n, slots, buckets.alphabet, buckets.work, free.begin, free.length);
     }
     if constexpr (std::is_same_v<Flags, detail::TopBitFlags<Index>>) {
         if (groups != nullptr) {
@@ -302,7 +318,7 @@ Index sort_lms_rotations(Text text, Index n, Flags slots, Buckets<Text, Index>& 
     constexpr Index flag = detail::top_bit<Index>;
     Index* const sa = slots.sa;
     const auto [m, names] =
-        sort_and_name_lms_substrings(text, n, slots, buckets, groups, progress, parallel);
+        sort_and_name_lms_substrings(text, n, slots, buckets, groups, spare, progress, parallel);
     progress.at(substrings_named);
     const Progress recursion = progress.part(substrings_named, reduced_word_sorted);
     if (names == m) {
