@@ -20,8 +20,8 @@ namespace suffix_sort::detail {
 // The most positions per symbol of a level whose LMS substrings are sorted by comparison.
 inline constexpr std::uint64_t most_positions_per_symbol_compared = 16;
 
-// The largest alphabet whose symbols leave two bits to spare in a 32-bit key.
-inline constexpr std::uint64_t largest_keyed_alphabet = std::uint64_t{1} << 30;
+// The largest alphabet whose symbols leave a bit to spare in a 32-bit key.
+inline constexpr std::uint64_t largest_keyed_alphabet = std::uint64_t{1} << 31;
 
 // Whether the LMS substrings of a level of n positions over `alphabet` symbols are sorted by
 // comparison rather than by an induction: alphabets larger than any the scans share, of at most
@@ -73,18 +73,18 @@ template <class Text, class Index> bool equal_lms_substrings(Text text, Index n,
     return length == lms_length(text, n, b) && same_lms_substrings(text, n, a, b, length);
 }
 
-// The keys of an LMS substring, which every LMS substring has (the next LMS position is at
-// least two on) and which settle most comparisons of substrings with the same first symbol: its
-// second symbol, and its third with two bits below it for the order of the lengths the keys
-// cover. Where either substring is at most three symbols long, the longer is the smaller
-// (lms_substring_less()): 0 for four symbols or more, 1 for three, 2 for two.
+// The keys of an LMS substring, which settle most comparisons of substrings with the same first
+// symbol: its second symbol, and its third with a bit below it set where the substring is three
+// symbols long, the shortest an LMS substring is (the next LMS position is at least two on).
+// Where either of two substrings with the same three symbols is that short, the longer is the
+// smaller (lms_substring_less()), as the bit orders them.
 template <class Index> struct SubstringKeys {
     Index second;
     Index third_and_length;
 
     // Whether two substrings with these keys and the same first symbol are equal, without
     // reading their text.
-    bool settle_equal() const { return (third_and_length & 3) != 0; }
+    bool settle_equal() const { return (third_and_length & 1) != 0; }
 
     friend bool operator==(const SubstringKeys&, const SubstringKeys&) = default;
 };
@@ -95,8 +95,7 @@ template <class Text, class Index>
 SubstringKeys<Index> substring_keys(Text text, Index n, Index p, Index length)
 {
     const auto at = [&](Index i) { return static_cast<Index>(text[i == n ? 0 : i]); };
-    const Index order = length >= 4 ? 0 : 4 - length;
-    return {at(p + 1), static_cast<Index>(at(p + 2) << 2) | order};
+    return {at(p + 1), static_cast<Index>(at(p + 2) << 1) | (length == 3 ? 1u : 0u)};
 }
 
 // Keeps the keys of each LMS position found by seed_lms_positions_in_turn() and writes them
