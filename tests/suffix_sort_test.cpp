@@ -488,6 +488,44 @@ TEST(SuffixSort, NeighbourMasksOfEveryFormAgree)
     }
 }
 
+// The sort by bytes against a stable comparison sort, on keys of 1 to 63 bits, some with a byte
+// that every key shares below or between bytes that differ, so that passes are skipped.
+TEST(SuffixSort, SortByBytesIsStable)
+{
+    std::mt19937_64 rng(15);
+    struct Entry {
+        std::uint64_t key;
+        std::size_t order;
+    };
+    const auto key = [](const Entry& entry) { return entry.key; };
+    for (const unsigned key_bits : {1u, 17u, 40u, 63u}) {
+        for (const std::uint64_t shared :
+             {std::uint64_t{0}, std::uint64_t{0xFF}, std::uint64_t{0xFF00FF}}) {
+            for (const std::size_t count : {std::size_t{1}, std::size_t{300}, std::size_t{5000}}) {
+                const std::uint64_t below = (std::uint64_t{1} << key_bits) - 1;
+                std::vector<Entry> entries(count);
+                for (std::size_t i = 0; i < count; ++i) {
+                    // Two bits a byte, so that many keys are equal and their order shows.
+                    const std::uint64_t bits = rng() & 0x0303030303030303;
+                    entries[i] = {(bits & ~shared & below) | (shared & below & 0x5A5A5A), i};
+                }
+                std::vector<Entry> expected = entries;
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [](const Entry& a, const Entry& b) { return a.key < b.key; });
+                std::vector<Entry> scratch(count);
+                const Entry* const sorted = suffix_sort::detail::sort_by_bytes(
+                    entries.data(), scratch.data(), count, key_bits, key);
+                for (std::size_t i = 0; i < count; ++i) {
+                    ASSERT_EQ(sorted[i].key, expected[i].key)
+                        << key_bits << " bits, " << count << " at " << i;
+                    ASSERT_EQ(sorted[i].order, expected[i].order)
+                        << key_bits << " bits, " << count << " at " << i;
+                }
+            }
+        }
+    }
+}
+
 // Sorts and names the LMS substrings of a Lyndon word of names by comparison and by an
 // induction, and expects the same names at the same positions.
 void expect_same_names_as_induction(const std::vector<std::uint32_t>& word, std::uint32_t alphabet)

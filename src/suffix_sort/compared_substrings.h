@@ -10,6 +10,7 @@
 #include "induced_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -129,6 +130,49 @@ template <class Text, class Index> class SeededKeys {
     SubstringKeys<Index> ring_[seeding_ring];
 };
 
+// The shortest run whose keys are sorted by their bytes rather than by comparison, where the
+// passes over the byte counts cost less than a comparison sort's mispredicted branches. Clocks
+// around the sorting and naming on english's first level below the top (2^26 bytes, CPU 8,
+// least of 3): 0.618 s from 64, 0.572 s from 256, 0.607 s from 1024, 0.706 s by comparison.
+inline constexpr std::size_t shortest_run_sorted_by_bytes = 256;
+
+// Sorts entries[0..count) by key(entry), a number below 2^key_bits, a byte at a time from the
+// lowest, through scratch[0..count), keeping the order of entries with equal keys, and returns
+// whichever of the two holds the result. Assumes count < 2^32 and key_bits <= 64.
+template <class Entry, class Key>
+Entry* sort_by_bytes(Entry* entries, Entry* scratch, std::size_t count, unsigned key_bits, Key key)
+{
+    constexpr unsigned most_passes = 8;
+    constexpr unsigned byte_values = 256;
+    const unsigned passes = (key_bits + 7) / 8;
+    std::uint32_t counts[most_passes][byte_values] = {};
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t k = key(entries[i]);
+        for (unsigned pass = 0; pass < passes; ++pass) {
+            ++counts[pass][(k >> (8 * pass)) & 0xFF];
+        }
+    }
+    Entry* from = entries;
+    Entry* to = scratch;
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        std::uint32_t* const starts = counts[pass];
+        if (starts[(key(from[0]) >> (8 * pass)) & 0xFF] == count) {
+            continue; // every key has this byte
+        }
+        std::uint32_t sum = 0;
+        for (unsigned b = 0; b < byte_values; ++b) {
+            const std::uint32_t entries_with_b = starts[b];
+            starts[b] = sum;
+            sum += entries_with_b;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            to[starts[(key(from[i]) >> (8 * pass)) & 0xFF]++] = from[i];
+        }
+        std::swap(from, to);
+    }
+    return from;
+}
+
 // Sorts and names, one run at a time in the order of SA, the LMS positions that the counting
 // sort has left in runs of a first symbol. Keeps two fetches ahead in SA: the text of the
 // positions whose keys are read from the text, and the name slots that the naming will write.
@@ -136,8 +180,10 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
   public:
     // `slot`: SA + m, zeroed. SA[0] holds position 0, named at once. `keys`: those of SA[i] at
     // keys[2 * i] and keys[2 * i + 1], or nullptr where they are read from the text.
-    LmsRuns(Text text, Index n, Flags slots, Index m, Index* slot, const Index* keys)
-        : text_(text), n_(n), sa_(slots.sa), m_(m), slot_(slot), keys_(keys), namer_(slots, slot, 0)
+    LmsRuns(Text text, Index n, Index alphabet, Flags slots, Index m, Index* slot,
+            const Index* keys)
+        : text_(text), n_(n), symbol_bits_(static_cast<unsigned>(std::bit_width(alphabet - 1))),
+          sa_(slots.sa), m_(m), slot_(slot), keys_(keys), namer_(slots, slot, 0)
     {
     }
 
@@ -193,17 +239,53 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
                 buffer_.push_back({substring_keys(text_, n_, p, lms_length(text_, n_, p)), p});
             }
         }
-        std::sort(buffer_.begin(), buffer_.end(), [&](const Keyed& a, const Keyed& b) {
-            if (a.keys.second != b.keys.second) {
-                return a.keys.second < b.keys.second;
-            }
-            if (a.keys.third_and_length != b.keys.third_and_length) {
-                return a.keys.third_and_length < b.keys.third_and_length;
-            }
-            return !a.keys.settle_equal() && lms_substring_less(text_, n_, a.position, b.position);
-        });
+        if (buffer_.size() >= shortest_run_sorted_by_bytes) {
+            sort_buffer_by_bytes();
+        } else {
+            std::sort(buffer_.begin(), buffer_.end(), [&](const Keyed& a, const Keyed& b) {
+                if (a.keys.second != b.keys.second) {
+                    return a.keys.second < b.keys.second;
+                }
+                if (a.keys.third_and_length != b.keys.third_and_length) {
+                    return a.keys.third_and_length < b.keys.third_and_length;
+                }
+                return !a.keys.settle_equal() &&
+                       lms_substring_less(text_, n_, a.position, b.position);
+            });
+        }
         for (Index i = begin; i < end; ++i) {
             sa_[i] = buffer_[static_cast<std::size_t>(i - begin)].position;
+        }
+    }
+
+    // Sorts the buffer by its keys, as one number of the second symbol's bits above the third's
+    // and the length's, and then each stretch of equal keys that leave their substrings'
+    // order open by comparing their text.
+    void sort_buffer_by_bytes()
+    {
+        const unsigned shift = symbol_bits_ + 1;
+        scratch_.resize(buffer_.size());
+        const Keyed* const sorted = sort_by_bytes(
+            buffer_.data(), scratch_.data(), buffer_.size(), shift + symbol_bits_,
+            [shift](const Keyed& entry) {
+                return (std::uint64_t{entry.keys.second} << shift) | entry.keys.third_and_length;
+            });
+        if (sorted != buffer_.data()) {
+            buffer_.swap(scratch_);
+        }
+        Keyed* const entries = buffer_.data();
+        const std::size_t count = buffer_.size();
+        for (std::size_t i = 0; i < count;) {
+            std::size_t j = i + 1;
+            while (j < count && entries[j].keys == entries[i].keys) {
+                ++j;
+            }
+            if (j - i > 1 && !entries[i].keys.settle_equal()) {
+                std::sort(entries + i, entries + j, [&](const Keyed& a, const Keyed& b) {
+                    return lms_substring_less(text_, n_, a.position, b.position);
+                });
+            }
+            i = j;
         }
     }
 
@@ -225,12 +307,14 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
 
     Text text_;
     Index n_;
+    unsigned symbol_bits_; // the bits of the largest symbol
     Index* sa_;
     Index m_;
     Index* slot_;
     const Index* keys_;
     NamesInOrder<Flags> namer_;
     std::vector<Keyed> buffer_;
+    std::vector<Keyed> scratch_; // for the sort by bytes
     Index text_ahead_ = 1;
     Index slot_ahead_ = 1;
 };
@@ -268,7 +352,7 @@ std::pair<Index, Index> sort_and_name_lms_substrings_by_comparison(Text text, In
     // work[c] is now where the run of first symbol c starts.
     Index* const slot = sa + m;
     std::fill(slot, sa + n, Index{0});
-    LmsRuns<Text, Flags> runs(text, n, slots, m, slot, keys);
+    LmsRuns<Text, Flags> runs(text, n, alphabet, slots, m, slot, keys);
     const auto first_symbol = text[Index{0}];
     for (Index c = 0; c < alphabet; ++c) {
         runs.sort_and_name(work[c], c + 1 < alphabet ? work[c + 1] : m, c == first_symbol);
