@@ -1,10 +1,11 @@
 // Sorting the LMS substrings of a level by comparing them, for levels whose names are so many
 // beside their length that most substrings differ in their first symbol or two: a counting sort
-// by the first symbol, and a comparison sort of each run of positions that share it. Over such
-// alphabets each step of an induction misses the cache at its bucket table as well as at the
-// text and the slot, and it steps over every position, where this reads each LMS substring's
-// text once or a few times. Not linear: a run of k positions takes O(k log k) comparisons, each
-// of up to the shorter substring's length, and the substrings' lengths sum to at most 2n.
+// by the first symbol, and a sort of each run of positions that share it by their next two
+// symbols, then by the rest where those tie. Over such alphabets each step of an induction
+// misses the cache at its bucket table as well as at the text and the slot, and it steps over
+// every position, where this reads each LMS substring's text once or a few times. Not linear:
+// a run of k positions takes O(k log k) comparisons, each of up to the shorter substring's
+// length, and the substrings' lengths sum to at most 2n.
 #pragma once
 
 #include "induced_sort.h"
@@ -138,7 +139,7 @@ inline constexpr std::size_t shortest_run_sorted_by_bytes = 256;
 
 // Sorts entries[0..count) by key(entry), a number below 2^key_bits, a byte at a time from the
 // lowest, through scratch[0..count), keeping the order of entries with equal keys, and returns
-// whichever of the two holds the result. Assumes count < 2^32 and key_bits <= 64.
+// whichever of the two holds the result. Assumes 1 <= count < 2^32 and key_bits <= 64.
 template <class Entry, class Key>
 Entry* sort_by_bytes(Entry* entries, Entry* scratch, std::size_t count, unsigned key_bits, Key key)
 {
@@ -322,11 +323,12 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
 // Sorts and names the LMS substrings, leaving what sort_lms_substrings() and then
 // name_lms_substrings() leave, and returns the number of LMS positions and of names. The
 // positions are counted by first symbol into `work`, a table of `alphabet` entries that is
-// overwritten, and placed by it; each run of a first symbol is then sorted by comparing its
-// substrings and named while their text is still in the cache. `free`: free_length entries of
-// memory that may be overwritten; where they hold two for each LMS position, the substrings'
-// keys are written there as the positions are placed. Position 0 needs no comparison: its
-// rotation is the smallest, so no substring sorts before its own. On the calling thread.
+// overwritten, and placed by it; each run of a first symbol is then sorted by its substrings'
+// keys, and by their text where those tie, and named while it is still in the cache. `free`:
+// free_length entries of memory that may be overwritten; where they hold two for each LMS
+// position, the substrings' keys are written there as the positions are placed. Position 0
+// needs no comparison: its rotation is the smallest, so no substring sorts before its own. On
+// the calling thread.
 template <class Text, class Flags, class Index = typename Flags::Index>
 std::pair<Index, Index> sort_and_name_lms_substrings_by_comparison(Text text, Index n, Flags slots,
                                                                    Index alphabet, Index* work,
