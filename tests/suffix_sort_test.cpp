@@ -4,6 +4,7 @@
 // bytes are in the suite SuffixSortLong, so that a run can leave them out.
 
 #include "suffix_sort/compared_substrings.h"
+#include "suffix_sort/keyed_substrings.h"
 #include "suffix_sort/neighbours.h"
 #include "support/case_name.h"
 #include "support/lyndon_transforms.h"
@@ -588,6 +589,96 @@ TEST(SuffixSort, LmsSubstringsComparedAsInducedAreNamed)
         word.push_back(name(rng));
     }
     expect_same_names_as_induction(word, alphabet);
+}
+
+// `length` symbols below `symbols`, at random but for runs of 30 to 50 zeros starting at one
+// place in `run_gap`: LMS substrings longer than a key, of which those that start on a run tie
+// on their keys.
+std::string random_with_zero_runs(std::mt19937& rng, std::size_t length, unsigned symbols,
+                                  std::size_t run_gap)
+{
+    std::string word = random_word(rng, length, symbols);
+    for (std::size_t at = 0; at + 50 < length; at += between(rng, 1, 2 * run_gap)) {
+        std::fill_n(word.begin() + static_cast<std::ptrdiff_t>(at), between(rng, 30, 50), '\0');
+    }
+    return word;
+}
+
+// Sorts and names the LMS substrings of the Lyndon root of `word`, of symbols below 2^bits,
+// packed, by their keys through a buffer of at most `largest_buffered` entries and by an
+// induction; expects the same names at the same positions where the keys sorted them, and
+// returns whether they did.
+template <unsigned bits>
+bool same_names_by_keys(const std::string& word, std::size_t largest_buffered)
+{
+    using suffix_sort::detail::Buckets;
+    using suffix_sort::detail::PackedText;
+    using suffix_sort::detail::TopBitFlags;
+    const std::string root = lyndon_root(word);
+    const auto n = static_cast<std::uint32_t>(root.size());
+    std::vector<unsigned char> code(256);
+    std::iota(code.begin(), code.end(), 0);
+    std::vector<unsigned char> packed(root.size());
+    suffix_sort::detail::pack_symbols<bits>(reinterpret_cast<const unsigned char*>(root.data()),
+                                            std::uint32_t{0}, n, code.data(), packed.data());
+    const PackedText<bits> text{packed.data()};
+
+    constexpr std::uint32_t alphabet = 1u << bits;
+    std::vector<std::uint32_t> work(alphabet);
+    std::vector<std::uint32_t> induced(n);
+    Buckets<PackedText<bits>, std::uint32_t> buckets{text, n, alphabet, nullptr, work.data()};
+    const std::uint32_t m = suffix_sort::detail::sort_lms_substrings(
+        text, n, TopBitFlags<std::uint32_t>{induced.data()}, buckets, buckets.parallel);
+    const std::uint32_t names = suffix_sort::detail::name_lms_substrings(
+        text, n, TopBitFlags<std::uint32_t>{induced.data()}, m, buckets.parallel);
+
+    std::vector<std::uint32_t> keyed(n);
+    const auto sorted = suffix_sort::detail::sort_and_name_lms_substrings_by_keys(
+        text, n, TopBitFlags<std::uint32_t>{keyed.data()}, largest_buffered);
+    if (!sorted) {
+        return false;
+    }
+    EXPECT_EQ(sorted->first, m) << bits << " bits, buffer " << largest_buffered;
+    EXPECT_EQ(sorted->second, names) << bits << " bits, buffer " << largest_buffered;
+    EXPECT_TRUE(std::equal(keyed.begin() + m, keyed.end(), induced.begin() + m))
+        << bits << " bits, buffer " << largest_buffered << ": " << shown(root);
+    return true;
+}
+
+// Words of packed symbols, through a buffer as large as the sort's and through one so small that
+// buckets are split in place down to stretches of one key: random words, whose substrings the
+// keys hold whole; with runs that tie on their keys and are compared by their text, and more of
+// them than the keys may leave open; and the Fibonacci word, whose LMS positions are too many.
+// At most 6 symbols, so that well under a third of the positions of a random word are LMS ones.
+template <unsigned bits> void expect_same_names_by_keys(std::mt19937& rng)
+{
+    const unsigned symbols = std::min(1u << bits, 6u);
+    for (const std::size_t largest_buffered :
+         {suffix_sort::detail::largest_buffered_bucket, std::size_t{16}, std::size_t{2}}) {
+        for (const std::size_t length :
+             {std::size_t{2000}, std::size_t{20000}, std::size_t{100000}}) {
+            EXPECT_TRUE(
+                same_names_by_keys<bits>(random_word(rng, length, symbols), largest_buffered))
+                << "random, " << bits << " bits, " << length << " symbols";
+            EXPECT_TRUE(same_names_by_keys<bits>(random_with_zero_runs(rng, length, symbols, 400),
+                                                 largest_buffered))
+                << "sparse runs, " << bits << " bits, " << length << " symbols";
+            EXPECT_FALSE(same_names_by_keys<bits>(random_with_zero_runs(rng, length, symbols, 40),
+                                                  largest_buffered))
+                << "dense runs, " << bits << " bits, " << length << " symbols";
+            EXPECT_FALSE(
+                same_names_by_keys<bits>(fibonacci_word(length, '\0', '\1'), largest_buffered))
+                << "fibonacci, " << bits << " bits, " << length << " symbols";
+        }
+    }
+}
+
+TEST(SuffixSort, LmsSubstringsSortedByKeysAsInducedAreNamed)
+{
+    std::mt19937 rng = seeded(15);
+    expect_same_names_by_keys<1>(rng);
+    expect_same_names_by_keys<2>(rng);
+    expect_same_names_by_keys<4>(rng);
 }
 
 struct EdgeCase {

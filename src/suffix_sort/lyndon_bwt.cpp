@@ -4,6 +4,7 @@
 
 #include "compared_substrings.h"
 #include "induced_naming.h"
+#include "keyed_substrings.h"
 #include "prefix_doubling.h"
 
 #include <algorithm>
@@ -280,9 +281,10 @@ Spare<Index> past_tables(Spare<Index> spare, const Buckets<Text, Index>& buckets
 // Sorts and names the LMS substrings of text[0..n), as name_lms_substrings() leaves them, and
 // returns the number of LMS positions and of names. Where compares_lms_substrings() they are
 // sorted and named by comparison, with no induction, writing their keys into the level's
-// `spare` memory past its tables where it has room. Otherwise they are named during the
-// induction where `groups`, a table of `alphabet` entries, is given (assuming
-// may_name_in_induction()) and the flags are in the index, or else by comparing their text.
+// `spare` memory past its tables where it has room. Otherwise, where `groups`, a table of
+// `alphabet` entries, is given (assuming may_name_in_induction()) and the flags are in the
+// index, those of packed symbols are sorted by their keys where that does not give way, and
+// the rest are named during the induction; or else they are named by comparing their text.
 template <class Text, class Flags, class Index = typename Flags::Index>
 std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Flags slots,
                                                      Buckets<Text, Index>& buckets, Index* groups,
@@ -296,6 +298,12 @@ std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Flags s
     }
     if constexpr (std::is_same_v<Flags, detail::TopBitFlags<Index>>) {
         if (groups != nullptr) {
+            if constexpr (detail::sorts_by_substring_keys<Text, Index>) {
+                if (const auto sorted =
+                        detail::sort_and_name_lms_substrings_by_keys(text, n, slots)) {
+                    return *sorted;
+                }
+            }
             const Index m =
                 detail::sort_lms_substrings_in_groups(text, n, slots.sa, buckets, groups, parallel);
             progress.at(substrings_sorted);
