@@ -257,8 +257,8 @@ Index for_each_lms_after(Text text, Index n, Index begin, Index end, Visit visit
         const Neighbours masks = length == 64 ? compare_64_neighbours(text, hi - 64)
                                               : compare_neighbours(text, hi - length, length);
         const unsigned unused = 64 - length;
-        const std::uint64_t below = reverse_bits(masks.below << unused);
-        const std::uint64_t equal = reverse_bits(masks.equal << unused);
+        const std::uint64_t below = reverse_groups<1>(masks.below << unused);
+        const std::uint64_t equal = reverse_groups<1>(masks.equal << unused);
         const std::uint64_t sum = (below | equal) + below + next_is_s;
         const std::uint64_t s_type = below | (equal & ~sum);
         // Position hi - k is LMS where it is S-type (bit k - 1, or next_is_s for k = 0) and

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "compared_substrings.h"
+#include "neighbours.h"
 #include "packed_text.h"
 
 #include <algorithm>
@@ -95,22 +96,6 @@ inline std::uint64_t binary_descents(const unsigned char* bytes, std::uint64_t n
         descents += static_cast<unsigned>(std::popcount(word & ~(word >> 1) & (~0ull >> 1)));
     }
     return descents;
-}
-
-// Reverses the order of the groups of `bits` bits in a word.
-template <unsigned bits> std::uint64_t reverse_groups(std::uint64_t word)
-{
-    word = __builtin_bswap64(word);
-    if constexpr (bits <= 4) {
-        word = ((word >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((word & 0x0F0F0F0F0F0F0F0Fu) << 4);
-    }
-    if constexpr (bits <= 2) {
-        word = ((word >> 2) & 0x3333333333333333u) | ((word & 0x3333333333333333u) << 2);
-    }
-    if constexpr (bits <= 1) {
-        word = ((word >> 1) & 0x5555555555555555u) | ((word & 0x5555555555555555u) << 1);
-    }
-    return word;
 }
 
 // The key of the LMS substring at p, of `length` symbols, in text[0..n): symbols past its end
@@ -217,18 +202,16 @@ sort_and_name_lms_substrings_by_keys(Text text, Index n, TopBitFlags<Index> slot
         for (Index k = begin; k < end; ++k) {
             sa[k + 1] = position_of(entry_at(k));
         }
-        if (Layout::settles_equal(key_of(entry_at(begin)))) {
-            for (Index i = first; i <= end; ++i) {
-                slots.put(i, sa[i], i > first);
-            }
-            return;
+        const bool settled = Layout::settles_equal(key_of(entry_at(begin)));
+        if (!settled) {
+            tied += end - begin;
+            std::sort(sa + first, sa + end + 1,
+                      [&](Index a, Index b) { return lms_substring_less(text, n, a, b); });
         }
-        tied += end - begin;
-        std::sort(sa + first, sa + end + 1,
-                  [&](Index a, Index b) { return lms_substring_less(text, n, a, b); });
         for (Index i = first; i <= end; ++i) {
             const bool same =
-                i > first && equal_lms_substrings(text, n, sa[i], sa[i - 1] & ~top_bit<Index>);
+                i > first &&
+                (settled || equal_lms_substrings(text, n, sa[i], sa[i - 1] & ~top_bit<Index>));
             slots.put(i, sa[i], same);
         }
     };

@@ -122,13 +122,20 @@ template <class Text, class Index> Neighbours compare_64_neighbours(Text text, I
     return compare_neighbours(text, lo, 64);
 }
 
-// The 64 bits of x in reverse order.
-constexpr std::uint64_t reverse_bits(std::uint64_t x)
+// The groups of `bits` bits of x in reverse order (its 64 bits, for bits = 1).
+template <unsigned bits> constexpr std::uint64_t reverse_groups(std::uint64_t x)
 {
-    x = ((x >> 1) & 0x5555555555555555) | ((x & 0x5555555555555555) << 1);
-    x = ((x >> 2) & 0x3333333333333333) | ((x & 0x3333333333333333) << 2);
-    x = ((x >> 4) & 0x0F0F0F0F0F0F0F0F) | ((x & 0x0F0F0F0F0F0F0F0F) << 4);
-    return __builtin_bswap64(x);
+    x = __builtin_bswap64(x);
+    if constexpr (bits <= 4) {
+        x = ((x >> 4) & 0x0F0F0F0F0F0F0F0F) | ((x & 0x0F0F0F0F0F0F0F0F) << 4);
+    }
+    if constexpr (bits <= 2) {
+        x = ((x >> 2) & 0x3333333333333333) | ((x & 0x3333333333333333) << 2);
+    }
+    if constexpr (bits <= 1) {
+        x = ((x >> 1) & 0x5555555555555555) | ((x & 0x5555555555555555) << 1);
+    }
+    return x;
 }
 
 } // namespace suffix_sort::detail
