@@ -605,11 +605,12 @@ std::string random_with_zero_runs(std::mt19937& rng, std::size_t length, unsigne
 }
 
 // Sorts and names the LMS substrings of the Lyndon root of `word`, of symbols below 2^bits,
-// packed, by their keys through a buffer of at most `largest_buffered` entries and by an
-// induction; expects the same names at the same positions where the keys sorted them, and
-// returns whether they did.
+// packed, by their keys on the threads `parallel` gives, through buffers of at most
+// `largest_buffered` entries, and by an induction; expects the same names at the same positions
+// where the keys sorted them, and returns whether they did.
 template <unsigned bits>
-bool same_names_by_keys(const std::string& word, std::size_t largest_buffered)
+bool same_names_by_keys(const std::string& word, const suffix_sort::detail::Parallel& parallel,
+                        std::size_t largest_buffered)
 {
     using suffix_sort::detail::Buckets;
     using suffix_sort::detail::PackedText;
@@ -634,41 +635,58 @@ bool same_names_by_keys(const std::string& word, std::size_t largest_buffered)
 
     std::vector<std::uint32_t> keyed(n);
     const auto sorted = suffix_sort::detail::sort_and_name_lms_substrings_by_keys(
-        text, n, TopBitFlags<std::uint32_t>{keyed.data()}, largest_buffered);
+        text, n, TopBitFlags<std::uint32_t>{keyed.data()}, parallel, largest_buffered);
     if (!sorted) {
         return false;
     }
-    EXPECT_EQ(sorted->first, m) << bits << " bits, buffer " << largest_buffered;
-    EXPECT_EQ(sorted->second, names) << bits << " bits, buffer " << largest_buffered;
+    const auto setup = [&] {
+        return std::to_string(bits) + " bits, " + std::to_string(parallel.threads) +
+               " threads, buffer " + std::to_string(largest_buffered);
+    };
+    EXPECT_EQ(sorted->first, m) << setup();
+    EXPECT_EQ(sorted->second, names) << setup();
     EXPECT_TRUE(std::equal(keyed.begin() + m, keyed.end(), induced.begin() + m))
-        << bits << " bits, buffer " << largest_buffered << ": " << shown(root);
+        << setup() << ": " << shown(root);
     return true;
 }
 
-// Words of packed symbols, through a buffer as large as the sort's and through one so small that
-// buckets are split in place down to stretches of one key: random words, whose substrings the
-// keys hold whole; with runs that tie on their keys and are compared by their text, and more of
-// them than the keys may leave open; and the Fibonacci word, whose LMS positions are too many.
-// At most 6 symbols, so that well under a third of the positions of a random word are LMS ones.
+// Words of packed symbols, on one thread and on three with blocks of 64 slots, through a buffer
+// as large as the sort's and through one so small that buckets are split in place down to
+// stretches of one key: random words, whose substrings the keys hold whole; powers of a Lyndon
+// word ended by the largest symbol, where the substring of position 0, which the sort does not
+// key, recurs (over 4 bits the keys of 7 symbols leave too many of their substrings tied); with
+// runs that tie on their keys and are compared by their text, and more of them than the keys
+// may leave open; and the Fibonacci word, whose LMS positions are too many. At most 6 symbols,
+// so that well under a third of the positions of a random word are LMS ones.
 template <unsigned bits> void expect_same_names_by_keys(std::mt19937& rng)
 {
     const unsigned symbols = std::min(1u << bits, 6u);
-    for (const std::size_t largest_buffered :
-         {suffix_sort::detail::largest_buffered_bucket, std::size_t{16}, std::size_t{2}}) {
-        for (const std::size_t length :
-             {std::size_t{2000}, std::size_t{20000}, std::size_t{100000}}) {
-            EXPECT_TRUE(
-                same_names_by_keys<bits>(random_word(rng, length, symbols), largest_buffered))
-                << "random, " << bits << " bits, " << length << " symbols";
-            EXPECT_TRUE(same_names_by_keys<bits>(random_with_zero_runs(rng, length, symbols, 400),
-                                                 largest_buffered))
-                << "sparse runs, " << bits << " bits, " << length << " symbols";
-            EXPECT_FALSE(same_names_by_keys<bits>(random_with_zero_runs(rng, length, symbols, 40),
-                                                  largest_buffered))
-                << "dense runs, " << bits << " bits, " << length << " symbols";
-            EXPECT_FALSE(
-                same_names_by_keys<bits>(fibonacci_word(length, '\0', '\1'), largest_buffered))
-                << "fibonacci, " << bits << " bits, " << length << " symbols";
+    for (const suffix_sort::detail::Parallel parallel :
+         {suffix_sort::detail::Parallel{1, std::size_t{1} << 16},
+          suffix_sort::detail::Parallel{3, 64}}) {
+        for (const std::size_t largest_buffered :
+             {suffix_sort::detail::largest_buffered_bucket / parallel.threads, std::size_t{16},
+              std::size_t{2}}) {
+            const auto same_names = [&](const std::string& word) {
+                return same_names_by_keys<bits>(word, parallel, largest_buffered);
+            };
+            for (const std::size_t length :
+                 {std::size_t{2000}, std::size_t{20000}, std::size_t{100000}}) {
+                EXPECT_TRUE(same_names(random_word(rng, length, symbols)))
+                    << "random, " << bits << " bits, " << length << " symbols";
+                EXPECT_TRUE(same_names(random_with_zero_runs(rng, length, symbols, 400)))
+                    << "sparse runs, " << bits << " bits, " << length << " symbols";
+                if (bits <= 2) {
+                    const std::string root = lyndon_root(random_word(rng, 300, symbols));
+                    EXPECT_TRUE(same_names(periodic_word(root, length - 1) +
+                                           static_cast<char>(symbols - 1)))
+                        << "periodic, " << bits << " bits, " << length << " symbols";
+                }
+                EXPECT_FALSE(same_names(random_with_zero_runs(rng, length, symbols, 40)))
+                    << "dense runs, " << bits << " bits, " << length << " symbols";
+                EXPECT_FALSE(same_names(fibonacci_word(length, '\0', '\1')))
+                    << "fibonacci, " << bits << " bits, " << length << " symbols";
+            }
         }
     }
 }

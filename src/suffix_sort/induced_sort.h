@@ -660,9 +660,10 @@ Index flag_equal_neighbours(Text text, Index n, Flags slots, Index begin, Index 
 // Names the entries SA[begin, end) flagged by flag_equal_neighbours(), counting up from `name`,
 // the name of the entry before them: writes name + 1 at slot[p / 2], with the top bit where
 // the name is repeated (the entry equals the one before it or the one after, whose flag
-// `next_same` gives for the last), and leaves the entry flagged exactly when repeated.
+// `next_same` gives for the last), and leaves the entry flagged exactly when repeated. Returns
+// the name of the last entry.
 template <class Flags, class Index = typename Flags::Index>
-void write_names(Flags slots, Index* slot, Index begin, Index end, Index name, bool next_same)
+Index write_names(Flags slots, Index* slot, Index begin, Index end, Index name, bool next_same)
 {
     const Index* const sa = slots.sa;
     for (Index i = begin; i < end; ++i) {
@@ -677,6 +678,7 @@ void write_names(Flags slots, Index* slot, Index begin, Index end, Index name, b
         slots.put(i, p, repeated);
         slot[p / 2] = (name + 1) | (repeated ? top_bit<Index> : Index{0});
     }
+    return name;
 }
 
 // Names the sorted LMS positions in their order, one at a time, as name_lms_substrings() does:
@@ -744,6 +746,54 @@ Index name_in_one_pass(Text text, Index n, Flags slots, Index m)
     return namer.names();
 }
 
+// Empties the name slots SA[m..n), in blocks on the threads `parallel` gives.
+template <class Index> void clear_name_slots(Index* sa, Index n, Index m, const Parallel& parallel)
+{
+    for_each_range(parallel, n - m, [sa, m](Index begin, Index end) {
+        std::fill(sa + m + begin, sa + m + end, Index{0});
+    });
+}
+
+// Names the sorted LMS positions SA[0..m), each entry but the first flagged where its substring
+// equals the one before it, as name_lms_substrings() does, into the emptied slots SA[m..n): in
+// blocks on the threads `parallel` gives, where `differing`, when given, holds how many entries
+// of each block are not flagged (the first of the order aside); in one pass on one thread.
+// Returns the number of names.
+template <class Flags, class Index = typename Flags::Index>
+Index name_flagged_lms_substrings(Flags slots, Index m, const Parallel& parallel,
+                                  std::vector<Index> differing = {})
+{
+    Index* const sa = slots.sa;
+    Index* const slot = sa + m;
+    const std::size_t blocks = parallel.blocks(m);
+    if (parallel.threads == 1 || blocks == 1) {
+        return write_names(slots, slot, Index{0}, m, Index{0}, false) + 1;
+    }
+    if (differing.empty()) {
+        differing.resize(blocks);
+        for_each_block(parallel, blocks, [&](std::size_t b) {
+            const auto [begin, end] = parallel.range(b, m);
+            Index count = 0;
+            for (Index i = begin == 0 ? 1 : begin; i < end; ++i) {
+                count += slots.flagged(sa[i], i) ? 0u : 1u;
+            }
+            differing[b] = count;
+        });
+    }
+    std::vector<char> next_same(blocks); // whether the entry after each block's last is flagged
+    Index names = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const Index end = parallel.range(b, m).second;
+        next_same[b] = end < m && slots.flagged(sa[end], end);
+        names += std::exchange(differing[b], names);
+    }
+    for_each_block(parallel, blocks, [&](std::size_t b) {
+        const auto [begin, end] = parallel.range(b, m);
+        write_names(slots, slot, begin, end, differing[b], next_same[b] != 0);
+    });
+    return names + 1;
+}
+
 // Names the LMS substrings sorted in SA[0..m): equal substrings get equal names, in order from
 // 0. Writes name + 1 at SA[m + p / 2] for each LMS position p (LMS positions are at least two
 // apart, so the slots differ and fit below n) and 0 in the other slots of SA[m..n). A name that
@@ -755,8 +805,7 @@ template <class Text, class Flags, class Index = typename Flags::Index>
 Index name_lms_substrings(Text text, Index n, Flags slots, Index m, const Parallel& parallel)
 {
     Index* const sa = slots.sa;
-    Index* const slot = sa + m;
-    std::fill(slot, sa + n, Index{0});
+    clear_name_slots(sa, n, m, parallel);
     const std::size_t blocks = parallel.blocks(m);
     if (parallel.threads == 1 || blocks == 1) {
         return name_in_one_pass(text, n, slots, m);
@@ -765,32 +814,17 @@ Index name_lms_substrings(Text text, Index n, Flags slots, Index m, const Parall
     // The order is cut into blocks, each compared and then named on its own, so that threads
     // may share them. A block reads and writes only its own entries; what it needs from its
     // neighbours is copied out before each pass.
-
     std::vector<Index> before(blocks); // the entry before each block's first
     for (std::size_t b = 0; b < blocks; ++b) {
         const Index begin = parallel.range(b, m).first;
         before[b] = sa[begin == 0 ? 0 : begin - 1];
     }
-    std::vector<Index> first_name(blocks); // how many entries start a name, then the names
+    std::vector<Index> differing(blocks);
     for_each_block(parallel, blocks, [&](std::size_t b) {
         const auto [begin, end] = parallel.range(b, m);
-        first_name[b] = flag_equal_neighbours(text, n, slots, begin, end, before[b]);
+        differing[b] = flag_equal_neighbours(text, n, slots, begin, end, before[b]);
     });
-
-    std::vector<char> next_same(blocks); // whether the entry after each block's last is flagged
-    Index names = 0;
-    for (std::size_t b = 0; b < blocks; ++b) {
-        const Index end = parallel.range(b, m).second;
-        next_same[b] = end < m && slots.flagged(sa[end], end);
-        const Index new_names = first_name[b];
-        first_name[b] = names;
-        names += new_names;
-    }
-    for_each_block(parallel, blocks, [&](std::size_t b) {
-        const auto [begin, end] = parallel.range(b, m);
-        write_names(slots, slot, begin, end, first_name[b], next_same[b] != 0);
-    });
-    return names + 1;
+    return name_flagged_lms_substrings(slots, m, parallel, std::move(differing));
 }
 
 // Over an alphabet this much smaller than the LMS positions, or smaller, these are placed a

@@ -1,21 +1,24 @@
-// Sorting the LMS substrings of a word of packed symbols by keys of their first few symbols,
-// for a level on one thread: each key is read from the text where the scan for LMS positions
-// passes, in order, and the positions are sorted by their keys a bucket of the keys' top 16
-// bits at a time, in the cache, where an induction steps over every position and reads the
-// text and SA anywhere. Over a few bits most LMS substrings are short, so their keys hold them
-// whole and settle the order; the few that tie on a key are compared by their text. Not
-// linear: such ties cost O(k log k) comparisons in a stretch of k, so the sort gives way to an
-// induction where they are many.
+// Sorting the LMS substrings of a word of packed symbols by keys of their first few symbols:
+// each key is read from the text where the scan for LMS positions passes, in order, and the
+// positions are sorted by their keys a bucket of the keys' top 16 bits at a time, in the
+// cache, where an induction steps over every position and reads the text and SA anywhere. Over
+// a few bits most LMS substrings are short, so their keys hold them whole and settle the order;
+// the few that tie on a key are compared by their text. Not linear: such ties cost O(k log k)
+// comparisons in a stretch of k, so the sort gives way to an induction where they are many.
+// The scans, the buckets and the naming are shared by threads.
 #pragma once
 
 #include "compared_substrings.h"
 #include "neighbours.h"
 #include "packed_text.h"
+#include "parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -55,7 +58,8 @@ template <unsigned bits> constexpr unsigned keyed_symbols()
 // The top bits of a key that number its bucket.
 inline constexpr unsigned key_bucket_bits = 16;
 
-// The most entries sorted through a buffer; more are first split in place by their keys.
+// The most entries sorted through the buffers of all threads together; more are first split
+// in place by their keys.
 inline constexpr std::size_t largest_buffered_bucket = std::size_t{1} << 20;
 
 // The layout of a Text's keys: the first `symbols` symbols of a substring, the first highest,
@@ -127,28 +131,200 @@ std::uint64_t substring_key(Text text, Index n, Index p, Index length)
     return (symbols << Layout::past_end_bits) | past_end;
 }
 
-// Sorts and names the LMS substrings of text[0..n) on the calling thread, leaving what
+// Entries of a key above a position, each as two words of SA: the low one first.
+template <class Index> struct KeyedEntries {
+    Index* words;
+
+    std::uint64_t at(Index k) const
+    {
+        return words[2 * k] | (std::uint64_t{words[2 * k + 1]} << 32);
+    }
+
+    void put(Index k, std::uint64_t entry) const
+    {
+        words[2 * k] = static_cast<Index>(entry);
+        words[2 * k + 1] = static_cast<Index>(entry >> 32);
+    }
+
+    static std::uint64_t key_of(std::uint64_t entry) { return entry >> entry_position_bits; }
+
+    static Index position_of(std::uint64_t entry)
+    {
+        return static_cast<Index>(entry & ((std::uint64_t{1} << entry_position_bits) - 1));
+    }
+};
+
+// Sorts stretches of keyed entries, entry k into SA[k + 1], each position flagged where its
+// substring is the same as the one before it in its stretch, on one thread with a buffer of
+// its own; counts the entries whose keys leave the order open.
+template <class Text, class Index> class KeyedStretches {
+    using Layout = KeyLayout<Text>;
+    using Entries = KeyedEntries<Index>;
+
+  public:
+    // `buffer`: 2 * largest_buffered entries, overwritten; largest_buffered >= 1.
+    KeyedStretches(Text text, Index n, TopBitFlags<Index> slots, Entries entries,
+                   std::uint64_t* buffer, std::size_t largest_buffered)
+        : text_(text), n_(n), slots_(slots), entries_(entries), buffer_(buffer),
+          scratch_(buffer + largest_buffered), largest_buffered_(largest_buffered)
+    {
+    }
+
+    // Sorts entries[begin, end), whose keys agree above bit `shift`: through the buffer where
+    // they are few, else split in place by the key's next bits, each entry moved to its part's
+    // next free place and the one there taken on in turn.
+    void sort(Index begin, Index end, unsigned shift)
+    {
+        if (end - begin <= largest_buffered_) {
+            sort_buffered(begin, end);
+            return;
+        }
+        if (shift == 0) {
+            sort_equal_keys(begin, end);
+            return;
+        }
+        const unsigned split_bits = std::min(split_key_bits, shift);
+        shift -= split_bits;
+        const auto part_of = [&](std::uint64_t entry) {
+            return static_cast<std::size_t>(Entries::key_of(entry) >> shift) &
+                   ((std::size_t{1} << split_bits) - 1);
+        };
+        Index part_end[std::size_t{1} << split_key_bits] = {};
+        Index next[std::size_t{1} << split_key_bits];
+        const std::size_t parts = std::size_t{1} << split_bits;
+        for (Index k = begin; k < end; ++k) {
+            ++part_end[part_of(entries_.at(k))];
+        }
+        Index place = begin;
+        for (std::size_t part = 0; part < parts; ++part) {
+            next[part] = place;
+            place += part_end[part];
+            part_end[part] = place;
+        }
+        for (std::size_t part = 0; part < parts; ++part) {
+            while (next[part] < part_end[part]) {
+                std::uint64_t entry = entries_.at(next[part]);
+                for (std::size_t to = part_of(entry); to != part; to = part_of(entry)) {
+                    const std::uint64_t displaced = entries_.at(next[to]);
+                    entries_.put(next[to]++, entry);
+                    entry = displaced;
+                }
+                entries_.put(next[part]++, entry);
+            }
+        }
+        Index part_begin = begin;
+        for (std::size_t part = 0; part < parts; ++part) {
+            if (part_end[part] != part_begin) {
+                sort(part_begin, part_end[part], shift);
+            }
+            part_begin = part_end[part];
+        }
+    }
+
+    // The entries sorted so far whose keys left their order open.
+    std::uint64_t tied() const { return tied_; }
+
+  private:
+    // The bits of a key that each split in place parts by.
+    static constexpr unsigned split_key_bits = 8;
+
+    bool same_as_before(std::uint64_t entry, std::uint64_t before) const
+    {
+        return Layout::settles_equal(Entries::key_of(entry)) ||
+               equal_lms_substrings(text_, n_, Entries::position_of(entry),
+                                    Entries::position_of(before));
+    }
+
+    // Sorts entries[begin, end), all of one key, into SA[begin + 1, end + 1) in place.
+    void sort_equal_keys(Index begin, Index end)
+    {
+        Index* const sa = slots_.sa;
+        const Index first = begin + 1;
+        for (Index k = begin; k < end; ++k) {
+            sa[k + 1] = Entries::position_of(entries_.at(k));
+        }
+        const bool settled = Layout::settles_equal(Entries::key_of(entries_.at(begin)));
+        if (!settled) {
+            tied_ += end - begin;
+            std::sort(sa + first, sa + end + 1,
+                      [&](Index a, Index b) { return lms_substring_less(text_, n_, a, b); });
+        }
+        for (Index i = first; i <= end; ++i) {
+            const bool same =
+                i > first &&
+                (settled || equal_lms_substrings(text_, n_, sa[i], sa[i - 1] & ~top_bit<Index>));
+            slots_.put(i, sa[i], same);
+        }
+    }
+
+    // Sorts entries[begin, end) into SA[begin + 1, end + 1) through the buffer.
+    void sort_buffered(Index begin, Index end)
+    {
+        const std::size_t count = end - begin;
+        std::uint64_t* sorted = buffer_;
+        for (std::size_t k = 0; k < count; ++k) {
+            sorted[k] = entries_.at(begin + static_cast<Index>(k));
+        }
+        if (count >= shortest_run_sorted_by_bytes) {
+            sorted = sort_by_bytes(buffer_, scratch_, count, Layout::bits, Entries::key_of);
+        } else {
+            std::sort(sorted, sorted + count);
+        }
+        const auto by_text = [&](std::uint64_t a, std::uint64_t b) {
+            return lms_substring_less(text_, n_, Entries::position_of(a), Entries::position_of(b));
+        };
+        for (std::size_t k = 0; k < count;) {
+            std::size_t j = k + 1;
+            while (j < count && Entries::key_of(sorted[j]) == Entries::key_of(sorted[k])) {
+                ++j;
+            }
+            if (j - k > 1 && !Layout::settles_equal(Entries::key_of(sorted[k]))) {
+                tied_ += j - k;
+                std::sort(sorted + k, sorted + j, by_text);
+            }
+            for (std::size_t e = k; e < j; ++e) {
+                const bool same = e > k && same_as_before(sorted[e], sorted[e - 1]);
+                slots_.put(begin + 1 + static_cast<Index>(e), Entries::position_of(sorted[e]),
+                           same);
+            }
+            k = j;
+        }
+    }
+
+    Text text_;
+    Index n_;
+    TopBitFlags<Index> slots_;
+    Entries entries_;
+    std::uint64_t* buffer_;
+    std::uint64_t* scratch_;
+    std::size_t largest_buffered_;
+    std::uint64_t tied_ = 0;
+};
+
+// The runs of buckets that the threads take one at a time, per thread: enough that a thread
+// that drew large buckets does not hold up the others.
+inline constexpr std::size_t bucket_runs_per_thread = 16;
+
+// Sorts and names the LMS substrings of text[0..n) on the threads `parallel` gives, leaving what
 // sort_lms_substrings() and then name_lms_substrings() leave, and returns the number of LMS
 // positions and of names; or nothing, having written only SA, where its entries do not fit in
 // SA beside the sorted positions (more than n / 3 LMS positions) or where too many tie on their
-// keys. Stretches of more than `largest_buffered` entries are split in place, not buffered
-// (tests make it small). Assumes n < 2^31.
+// keys. Each thread's part of the text has its keys counted by bucket and then placed; the
+// buckets are sorted a run at a time by whichever thread is free, and the order named in
+// blocks. Stretches of more than `largest_buffered` entries are split in place, not buffered
+// (tests make it small). Takes 2 * largest_buffered * 8 bytes and a table of 2^16 counts per
+// thread. Assumes n < 2^31 and largest_buffered >= 1. Throws std::bad_alloc where those cannot be
+// allocated or a thread started.
 template <class Text, class Index>
 std::optional<std::pair<Index, Index>>
 sort_and_name_lms_substrings_by_keys(Text text, Index n, TopBitFlags<Index> slots,
-                                     std::size_t largest_buffered = largest_buffered_bucket)
+                                     const Parallel& parallel, std::size_t largest_buffered)
 {
     using Layout = KeyLayout<Text>;
+    using Entries = KeyedEntries<Index>;
     constexpr unsigned bucket_shift = Layout::bits - key_bucket_bits;
-    constexpr std::uint64_t position_mask = (std::uint64_t{1} << entry_position_bits) - 1;
+    constexpr std::size_t buckets = std::size_t{1} << key_bucket_bits;
     Index* const sa = slots.sa;
-    const auto for_each_key = [&](auto visit) {
-        Index next = n;
-        return for_each_lms(text, n, [&](Index p) {
-            visit(p, substring_key(text, n, p, next - p + 1));
-            next = p;
-        });
-    };
     if constexpr (Layout::symbol_bits == 1) {
         // Over one bit the LMS positions are often too many (the Fibonacci word's 0.38 n): that
         // shows in a count of a few instructions per 64 symbols, before the scan for keys.
@@ -160,173 +336,113 @@ sort_and_name_lms_substrings_by_keys(Text text, Index n, TopBitFlags<Index> slot
     const auto bucket_of = [](std::uint64_t key) {
         return static_cast<std::size_t>(key >> bucket_shift);
     };
-    std::vector<Index> bucket_end(std::size_t{1} << key_bucket_bits, 0);
-    const Index m = for_each_key([&](Index, std::uint64_t key) { ++bucket_end[bucket_of(key)]; });
+    const auto key_at = [&](Index p, Index next) {
+        return substring_key(text, n, p, next - p + 1);
+    };
+
+    // Each part counts its keys by bucket, all but its last LMS position's, whose substring
+    // ends in the next part that has one.
+    const std::size_t parts = parallel.threads;
+    std::vector<Index> places(parts * buckets, 0);
+    std::vector<Index> found(parts);
+    std::vector<Index> leftmost(parts);
+    std::vector<Index> rightmost(parts);
+    for_each_lms_part(n, parallel, [&](std::size_t part, Index begin, Index end) {
+        Index* const counts = places.data() + part * buckets;
+        Index next = n; // none yet
+        Index last = n;
+        found[part] = for_each_lms_after(text, n, begin, end, [&](Index p) {
+            if (next == n) {
+                last = p;
+            } else {
+                ++counts[bucket_of(key_at(p, next))];
+            }
+            next = p;
+        });
+        leftmost[part] = next;
+        rightmost[part] = last;
+    });
+    std::vector<Index> next_after(parts); // the first LMS position right of each part
+    Index next = n;
+    Index m = 1;
+    for (std::size_t part = parts; part-- > 0;) {
+        next_after[part] = next;
+        if (found[part] != 0) {
+            ++places[part * buckets + bucket_of(key_at(rightmost[part], next))];
+            next = leftmost[part];
+            m += found[part];
+        }
+    }
     if (3 * std::uint64_t{m} > n) {
         return std::nullopt;
     }
 
-    // The entries of the m - 1 positions other than 0, key above position, as two words each at
-    // the end of SA; bucket_end[b] moves from the start of bucket b to its end.
-    Index* const entries = sa + (n - 2 * (m - 1));
-    const auto entry_at = [entries](Index k) {
-        return entries[2 * k] | (std::uint64_t{entries[2 * k + 1]} << 32);
-    };
-    const auto put_entry = [entries](Index k, std::uint64_t entry) {
-        entries[2 * k] = static_cast<Index>(entry);
-        entries[2 * k + 1] = static_cast<Index>(entry >> 32);
-    };
+    // The entries of the m - 1 positions other than 0 at the end of SA, by bucket and within
+    // a bucket by part; places[part * buckets + b] moves from the start of its share of bucket
+    // b to its end.
+    const Entries entries{sa + (n - 2 * (m - 1))};
+    std::vector<Index> bucket_end(buckets);
     Index start = 0;
-    for (Index& end : bucket_end) {
-        start += std::exchange(end, start);
+    for (std::size_t b = 0; b < buckets; ++b) {
+        for (std::size_t part = 0; part < parts; ++part) {
+            start += std::exchange(places[part * buckets + b], start);
+        }
+        bucket_end[b] = start;
     }
-    for_each_key([&](Index p, std::uint64_t key) {
-        put_entry(bucket_end[bucket_of(key)]++, (key << entry_position_bits) | p);
+    for_each_lms_part(n, parallel, [&](std::size_t part, Index begin, Index end) {
+        Index* const place = places.data() + part * buckets;
+        Index after = next_after[part];
+        for_each_lms_after(text, n, begin, end, [&](Index p) {
+            const std::uint64_t key = key_at(p, after);
+            entries.put(place[bucket_of(key)]++, (key << entry_position_bits) | p);
+            after = p;
+        });
     });
 
-    // Each stretch of entries sorted into SA[1..m), each position flagged where its substring is
-    // the same as the one before it; `tied` counts the entries whose keys leave the order open.
+    // The buckets in runs of about equal numbers of entries, each sorted into SA[1..m) by the
+    // next free thread until too many entries tie.
     slots.put(0, 0, false);
-    std::uint64_t tied = 0;
-    const auto key_of = [](std::uint64_t entry) { return entry >> entry_position_bits; };
-    const auto position_of = [](std::uint64_t entry) {
-        return static_cast<Index>(entry & position_mask);
-    };
-    const auto same_as_before = [&](std::uint64_t entry, std::uint64_t before) {
-        return Layout::settles_equal(key_of(entry)) ||
-               equal_lms_substrings(text, n, position_of(entry), position_of(before));
-    };
-    // Sorts entries[begin, end), all of one key, into SA[begin + 1, end + 1) in place.
-    const auto sort_equal_keys = [&](Index begin, Index end) {
-        const Index first = begin + 1;
-        for (Index k = begin; k < end; ++k) {
-            sa[k + 1] = position_of(entry_at(k));
+    const std::size_t runs = parts * bucket_runs_per_thread;
+    const std::uint64_t per_run = (m - 1) / runs + 1;
+    std::vector<std::size_t> run_end; // the bucket after each run
+    for (std::size_t b = 0; b < buckets; ++b) {
+        if (bucket_end[b] >= (run_end.size() + 1) * per_run || b + 1 == buckets) {
+            run_end.push_back(b + 1);
         }
-        const bool settled = Layout::settles_equal(key_of(entry_at(begin)));
-        if (!settled) {
-            tied += end - begin;
-            std::sort(sa + first, sa + end + 1,
-                      [&](Index a, Index b) { return lms_substring_less(text, n, a, b); });
-        }
-        for (Index i = first; i <= end; ++i) {
-            const bool same =
-                i > first &&
-                (settled || equal_lms_substrings(text, n, sa[i], sa[i - 1] & ~top_bit<Index>));
-            slots.put(i, sa[i], same);
-        }
-    };
-    // Sorts entries[begin, end) into SA[begin + 1, end + 1) through a buffer.
-    std::vector<std::uint64_t> buffer;
-    std::vector<std::uint64_t> scratch;
-    const auto sort_buffered = [&](Index begin, Index end) {
-        const std::size_t count = end - begin;
-        buffer.resize(count);
-        for (std::size_t k = 0; k < count; ++k) {
-            buffer[k] = entry_at(begin + static_cast<Index>(k));
-        }
-        if (count >= shortest_run_sorted_by_bytes) {
-            scratch.resize(count);
-            const std::uint64_t* const sorted =
-                sort_by_bytes(buffer.data(), scratch.data(), count, Layout::bits, key_of);
-            if (sorted != buffer.data()) {
-                buffer.swap(scratch);
-            }
-        } else {
-            std::sort(buffer.begin(), buffer.end());
-        }
-        const auto by_text = [&](std::uint64_t a, std::uint64_t b) {
-            return lms_substring_less(text, n, position_of(a), position_of(b));
-        };
-        for (std::size_t k = 0; k < count;) {
-            std::size_t j = k + 1;
-            while (j < count && key_of(buffer[j]) == key_of(buffer[k])) {
-                ++j;
-            }
-            if (j - k > 1 && !Layout::settles_equal(key_of(buffer[k]))) {
-                tied += j - k;
-                std::sort(buffer.data() + k, buffer.data() + j, by_text);
-            }
-            for (std::size_t e = k; e < j; ++e) {
-                const bool same = e > k && same_as_before(buffer[e], buffer[e - 1]);
-                slots.put(begin + 1 + static_cast<Index>(e), position_of(buffer[e]), same);
-            }
-            k = j;
-        }
-    };
-    // Sorts entries[begin, end), whose keys agree above bit `shift`: through the buffer where
-    // they are few, else split in place by the key's next bits, each entry moved to its part's
-    // next free place and the one there taken on in turn.
-    const auto sort_stretch = [&](auto& sort_below, Index begin, Index end,
-                                  unsigned shift) -> void {
-        if (end - begin <= largest_buffered) {
-            sort_buffered(begin, end);
-            return;
-        }
-        if (shift == 0) {
-            sort_equal_keys(begin, end);
-            return;
-        }
-        const unsigned split_bits = std::min(key_bucket_bits, shift);
-        shift -= split_bits;
-        const auto part_of = [&](std::uint64_t entry) {
-            return static_cast<std::size_t>(key_of(entry) >> shift) &
-                   ((std::size_t{1} << split_bits) - 1);
-        };
-        std::vector<Index> part_end(std::size_t{1} << split_bits, 0);
-        for (Index k = begin; k < end; ++k) {
-            ++part_end[part_of(entry_at(k))];
-        }
-        std::vector<Index> next(part_end.size());
-        Index place = begin;
-        for (std::size_t part = 0; part < part_end.size(); ++part) {
-            next[part] = place;
-            place += part_end[part];
-            part_end[part] = place;
-        }
-        for (std::size_t part = 0; part < part_end.size(); ++part) {
-            while (next[part] < part_end[part]) {
-                std::uint64_t entry = entry_at(next[part]);
-                for (std::size_t to = part_of(entry); to != part; to = part_of(entry)) {
-                    const std::uint64_t displaced = entry_at(next[to]);
-                    put_entry(next[to]++, entry);
-                    entry = displaced;
+    }
+    const std::uint64_t most_tied = m / most_tied_share;
+    std::atomic<std::uint64_t> tied{0};
+    std::atomic<std::size_t> next_run{0};
+    const auto buffers =
+        std::make_unique_for_overwrite<std::uint64_t[]>(2 * largest_buffered * parts);
+    run_together(static_cast<unsigned>(parts), [&](unsigned t) {
+        KeyedStretches<Text, Index> sorter(
+            text, n, slots, entries, buffers.get() + 2 * largest_buffered * t, largest_buffered);
+        std::uint64_t counted = 0; // of this thread's ties, those added to `tied`
+        for (std::size_t run = next_run++; run < run_end.size(); run = next_run++) {
+            for (std::size_t b = run == 0 ? 0 : run_end[run - 1]; b < run_end[run]; ++b) {
+                const Index begin = b == 0 ? 0 : bucket_end[b - 1];
+                if (bucket_end[b] != begin) {
+                    sorter.sort(begin, bucket_end[b], bucket_shift);
                 }
-                put_entry(next[part]++, entry);
+            }
+            tied += sorter.tied() - std::exchange(counted, sorter.tied());
+            if (tied > most_tied) {
+                return;
             }
         }
-        Index part_begin = begin;
-        for (const Index part_end_at : part_end) {
-            if (part_end_at != part_begin) {
-                sort_below(sort_below, part_begin, part_end_at, shift);
-            }
-            part_begin = part_end_at;
-        }
-    };
-    Index begin = 0;
-    for (const Index end : bucket_end) {
-        if (end != begin) {
-            sort_stretch(sort_stretch, begin, end, bucket_shift);
-        }
-        if (tied > m / most_tied_share) {
-            return std::nullopt;
-        }
-        begin = end;
+    });
+    if (tied > most_tied) {
+        return std::nullopt;
     }
 
     // Named in order; the first after position 0 may share its substring.
-    Index* const slot = sa + m;
-    std::fill(slot, sa + n, Index{0});
-    NamesInOrder<TopBitFlags<Index>> namer(slots, slot, 0);
-    for (Index i = 1; i < m; ++i) {
-        if (i + prefetch_distance < m) {
-            __builtin_prefetch(slot + TopBitFlags<Index>::value(sa[i + prefetch_distance]) / 2, 1);
-        }
-        const Index p = TopBitFlags<Index>::value(sa[i]);
-        const bool same =
-            i == 1 ? equal_lms_substrings(text, n, p, Index{0}) : slots.flagged(sa[i], i);
-        namer.name(i, p, same);
+    if (m > 1) {
+        const Index p = TopBitFlags<Index>::value(sa[1]);
+        slots.put(1, p, equal_lms_substrings(text, n, p, Index{0}));
     }
-    return std::pair{m, namer.names()};
+    clear_name_slots(sa, n, m, parallel);
+    return std::pair{m, name_flagged_lms_substrings(slots, m, parallel)};
 }
 
 } // namespace suffix_sort::detail

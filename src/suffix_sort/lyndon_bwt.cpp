@@ -281,10 +281,10 @@ Spare<Index> past_tables(Spare<Index> spare, const Buckets<Text, Index>& buckets
 // Sorts and names the LMS substrings of text[0..n), as name_lms_substrings() leaves them, and
 // returns the number of LMS positions and of names. Where compares_lms_substrings() they are
 // sorted and named by comparison, with no induction, writing their keys into the level's
-// `spare` memory past its tables where it has room. Otherwise, where `groups`, a table of
-// `alphabet` entries, is given (assuming may_name_in_induction()) and the flags are in the
-// index, those of packed symbols are sorted by their keys where that does not give way, and
-// the rest are named during the induction; or else they are named by comparing their text.
+// `spare` memory past its tables where it has room. Otherwise, where the flags are in the
+// index, those of packed symbols are sorted by their keys where that does not give way; the
+// rest, where `groups`, a table of `alphabet` entries, is given (assuming
+// may_name_in_induction()), are named during the induction, or else by comparing their text.
 template <class Text, class Flags, class Index = typename Flags::Index>
 std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Flags slots,
                                                      Buckets<Text, Index>& buckets, Index* groups,
@@ -297,13 +297,14 @@ std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Flags s
             text, n, slots, buckets.alphabet, buckets.work, free.begin, free.length);
     }
     if constexpr (std::is_same_v<Flags, detail::TopBitFlags<Index>>) {
-        if (groups != nullptr) {
-            if constexpr (detail::sorts_by_substring_keys<Text, Index>) {
-                if (const auto sorted =
-                        detail::sort_and_name_lms_substrings_by_keys(text, n, slots)) {
-                    return *sorted;
-                }
+        if constexpr (detail::sorts_by_substring_keys<Text, Index>) {
+            const std::size_t largest_buffered = detail::largest_buffered_bucket / parallel.threads;
+            if (const auto sorted = detail::sort_and_name_lms_substrings_by_keys(
+                    text, n, slots, parallel, largest_buffered)) {
+                return *sorted;
             }
+        }
+        if (groups != nullptr) {
             const Index m =
                 detail::sort_lms_substrings_in_groups(text, n, slots.sa, buckets, groups, parallel);
             progress.at(substrings_sorted);
