@@ -58,6 +58,10 @@ template <unsigned bits> constexpr unsigned keyed_symbols()
 // The top bits of a key that number its bucket.
 inline constexpr unsigned key_bucket_bits = 16;
 
+// The shortest word whose LMS substrings are sorted by keys: on shorter ones the passes over
+// the 2^16 buckets take longer than the induction.
+inline constexpr std::uint64_t shortest_keyed_word = std::uint64_t{1} << 16;
+
 // The most entries sorted through the buffers of all threads together; more are first split
 // in place by their keys.
 inline constexpr std::size_t largest_buffered_bucket = std::size_t{1} << 20;

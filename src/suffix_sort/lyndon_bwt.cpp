@@ -299,9 +299,11 @@ std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Flags s
     if constexpr (std::is_same_v<Flags, detail::TopBitFlags<Index>>) {
         if constexpr (detail::sorts_by_substring_keys<Text, Index>) {
             const std::size_t largest_buffered = detail::largest_buffered_bucket / parallel.threads;
-            if (const auto sorted = detail::sort_and_name_lms_substrings_by_keys(
-                    text, n, slots, parallel, largest_buffered)) {
-                return *sorted;
+            if (n >= detail::shortest_keyed_word) {
+                if (const auto sorted = detail::sort_and_name_lms_substrings_by_keys(
+                        text, n, slots, parallel, largest_buffered)) {
+                    return *sorted;
+                }
             }
         }
         if (groups != nullptr) {
