@@ -429,10 +429,16 @@ sort_and_name_lms_substrings_by_keys(Text text, Index n, TopBitFlags<Index> slot
                 if (bucket_end[b] != begin) {
                     sorter.sort(begin, bucket_end[b], bucket_shift);
                 }
+                if (sorter.tied() != counted) {
+                    tied += sorter.tied() - counted;
+                    counted = sorter.tied();
+                    if (tied > most_tied) {
+                        return;
+                    }
+                }
             }
-            tied += sorter.tied() - std::exchange(counted, sorter.tied());
             if (tied > most_tied) {
-                return;
+                return; // another thread has seen too many
             }
         }
     });
