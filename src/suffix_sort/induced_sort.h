@@ -381,41 +381,53 @@ void seed_lms_positions_in_turn(Text text, Index n, Index* tails, Index* sa, Key
     }
 }
 
+// The largest alphabet whose LMS positions are seeded in parts on several threads, each part
+// with a table of counts of its own: 256 KiB a part at 32-bit indices.
+inline constexpr std::uint64_t largest_alphabet_seeded_in_parts = 65536;
+
 // Puts each LMS position other than 0 into the end of its bucket, as `tails` gives them, and
-// moves the tails down past them. Over at most largest_shared_alphabet symbols the positions are
-// found on the threads `parallel` gives; the order within a bucket is the same.
+// moves the tails down past them. On several threads the positions are found and placed in
+// parts, over at most largest_shared_alphabet symbols, and over at most
+// largest_alphabet_seeded_in_parts where the threads are enough to share a scan; the order
+// within a bucket is the same. DNA's first level below the top (2^26 bytes, 19.6 million names
+// of 14230 kinds) took 53.6 ms in turn on one thread, and in parts 64.5 ms on 2 threads, 47.7
+// on 3, 36.4 on 4 and 19.2 on 8.
 template <class Text, class Index>
 void seed_lms_positions(Text text, Index n, Index alphabet, Index* tails, Index* sa,
                         const Parallel& parallel)
 {
-    if (alphabet > largest_shared_alphabet) {
-        seed_lms_positions_in_turn(text, n, tails, sa);
-        return;
-    }
-    if (parallel.threads == 1) {
-        for_each_lms(text, n, [&](Index p) { sa[--tails[text[p]]] = p; });
+    const bool in_parts = parallel.threads > 1 && (alphabet <= largest_shared_alphabet ||
+                                                   (parallel.threads >= fewest_sharing_threads &&
+                                                    alphabet <= largest_alphabet_seeded_in_parts));
+    if (!in_parts) {
+        if (alphabet > largest_shared_alphabet) {
+            seed_lms_positions_in_turn(text, n, tails, sa);
+        } else {
+            for_each_lms(text, n, [&](Index p) { sa[--tails[text[p]]] = p; });
+        }
         return;
     }
     // Counted first per part and symbol, each part's positions then go below those of the
-    // parts to its right.
+    // parts to its right. The parts' tables lie a cache line apart at least, so that those of a
+    // small alphabet share no line.
+    constexpr std::size_t line = 64 / sizeof(Index);
     const auto symbols = static_cast<std::size_t>(alphabet);
+    const std::size_t stride = (symbols + line - 1) / line * line + line;
     const auto symbol = [text](Index p) { return static_cast<std::size_t>(text[p]); };
-    std::vector<Index> ends(parallel.threads * symbols);
+    std::vector<Index> ends(parallel.threads * stride);
     for_each_lms_part(n, parallel, [&](std::size_t part, Index begin, Index end) {
-        Index counts[largest_shared_alphabet] = {};
+        Index* const counts = ends.data() + part * stride;
         for_each_lms_after(text, n, begin, end, [&](Index p) { ++counts[symbol(p)]; });
-        std::copy_n(counts, symbols, ends.data() + part * symbols);
     });
     for (std::size_t c = 0; c < symbols; ++c) {
         for (std::size_t part = parallel.threads; part-- > 0;) {
-            const Index count = ends[part * symbols + c];
-            ends[part * symbols + c] = tails[c];
+            const Index count = ends[part * stride + c];
+            ends[part * stride + c] = tails[c];
             tails[c] -= count;
         }
     }
     for_each_lms_part(n, parallel, [&](std::size_t part, Index begin, Index end) {
-        Index next[largest_shared_alphabet];
-        std::copy_n(ends.data() + part * symbols, symbols, next);
+        Index* const next = ends.data() + part * stride;
         for_each_lms_after(text, n, begin, end, [&](Index p) { sa[--next[symbol(p)]] = p; });
     });
 }

@@ -66,14 +66,14 @@ struct SortOptions {
 // all; with several threads, a shared scan's round of threads * block slots at
 // 2 * sizeof(index) + 1 bytes a slot (4.5 MiB at 8 threads and the default block), a few bytes per
 // block of the other passes, a table of counts per thread where a level's alphabet has up to
-// 1024 symbols, and a buffer of up to 512 KiB (1 MiB at 64-bit indices) per thread where a
-// level is sorted by prefix doubling. Each level of the recursion sorts a word of names at most
-// half as long as the one above in `workspace` and keeps its bucket tables and its table of
-// groups (4 or 8 bytes per name each) in the part its data leaves free; only where that part is
-// too small, which happens on short words, are they allocated (the table of groups only up to
-// 65536 names; past that the level compares its substrings instead). Throws std::bad_alloc when
-// the bit vector or such tables cannot be allocated, or a thread cannot be started; the text is
-// then unspecified.
+// 1024 symbols (65536, 256 KiB, to seed its LMS positions on 3 threads or more), and a buffer of up
+// to 512 KiB (1 MiB at 64-bit indices) per thread where a level is sorted by prefix doubling. Each
+// level of the recursion sorts a word of names at most half as long as the one above in `workspace`
+// and keeps its bucket tables and its table of groups (4 or 8 bytes per name each) in the part its
+// data leaves free; only where that part is too small, which happens on short words, are they
+// allocated (the table of groups only up to 65536 names; past that the level compares its
+// substrings instead). Throws std::bad_alloc when the bit vector or such tables cannot be
+// allocated, or a thread cannot be started; the text is then unspecified.
 void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace,
                 const SortOptions& options = {});
 
