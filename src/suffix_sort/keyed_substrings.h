@@ -432,13 +432,10 @@ sort_and_name_lms_substrings_by_keys(Text text, Index n, TopBitFlags<Index> slot
                 if (sorter.tied() != counted) {
                     tied += sorter.tied() - counted;
                     counted = sorter.tied();
-                    if (tied > most_tied) {
-                        return;
-                    }
                 }
-            }
-            if (tied > most_tied) {
-                return; // another thread has seen too many
+                if (tied > most_tied) {
+                    return; // too many, here or on another thread
+                }
             }
         }
     });
