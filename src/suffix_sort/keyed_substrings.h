@@ -1,6 +1,6 @@
 // Sorting the LMS substrings of a word of packed symbols by keys of their first few symbols:
 // each key is read from the text where the scan for LMS positions passes, in order, and the
-// positions are sorted by their keys a bucket of the keys' top 16 bits at a time, in the
+// positions are sorted by their keys a bucket of the keys' top 12 bits at a time, in the
 // cache, where an induction steps over every position and reads the text and SA anywhere. Over
 // a few bits most LMS substrings are short, so their keys hold them whole and settle the order;
 // the few that tie on a key are compared by their text. Not linear: such ties cost O(k log k)
@@ -55,11 +55,14 @@ template <unsigned bits> constexpr unsigned keyed_symbols()
     return symbols;
 }
 
-// The top bits of a key that number its bucket.
-inline constexpr unsigned key_bucket_bits = 16;
+// The top bits of a key that number its bucket. Fewer buckets have fewer places to write at
+// once while the entries are placed, and larger buckets to sort: DNA, 2^26 bytes, CPU 8, least
+// of 5 interleaved runs, placing and sorting took 341 ms over 16 bits, 268 over 12, 274 over
+// 11, 279 over 10, 284 over 13; on CPUs 0-7, 79 ms over 16 bits and 65 over 12.
+inline constexpr unsigned key_bucket_bits = 12;
 
 // The shortest word whose LMS substrings are sorted by keys: on shorter ones the passes over
-// the 2^16 buckets take longer than the induction.
+// the buckets took longer than the induction (measured over 2^16 buckets).
 inline constexpr std::uint64_t shortest_keyed_word = std::uint64_t{1} << 16;
 
 // The most entries sorted through the buffers of all threads together; more are first split
@@ -316,7 +319,7 @@ inline constexpr std::size_t bucket_runs_per_thread = 16;
 // keys. Each thread's part of the text has its keys counted by bucket and then placed; the
 // buckets are sorted a run at a time by whichever thread is free, and the order named in
 // blocks. Stretches of more than `largest_buffered` entries are split in place, not buffered
-// (tests make it small). Takes 2 * largest_buffered * 8 bytes and a table of 2^16 counts per
+// (tests make it small). Takes 2 * largest_buffered * 8 bytes and a table of 2^12 counts per
 // thread. Assumes n < 2^31 and largest_buffered >= 1. Throws std::bad_alloc where those cannot be
 // allocated or a thread started.
 template <class Text, class Index>
