@@ -62,7 +62,7 @@ struct SortOptions {
 //
 // Memory beyond the two buffers: the top level's bucket tables, 3 KiB on the stack; in the
 // bit-vector layout flag_words(n) * 8 bytes; where a word of at most 16 distinct bytes has its
-// LMS substrings sorted by keys, a table of 256 KiB per thread and buffers of up to 16 MiB in
+// LMS substrings sorted by keys, a table of 16 KiB per thread and buffers of up to 16 MiB in
 // all; with several threads, a shared scan's round of threads * block slots at
 // 2 * sizeof(index) + 1 bytes a slot (4.5 MiB at 8 threads and the default block), a few bytes per
 // block of the other passes, a table of counts per thread where a level's alphabet has up to
