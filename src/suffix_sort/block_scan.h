@@ -114,7 +114,7 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
         : step_(step), n_(n), slots_(slots), bounds_(bounds), threads_(parallel.threads),
           longest_round_(static_cast<Index>(threads_ * parallel.block)),
           alone_stretch_(static_cast<Index>(std::max<std::size_t>(1, parallel.block / 16))),
-          alphabet_(alphabet), table_stride_(table_stride(alphabet)),
+          alphabet_(alphabet), table_stride_(padded_table_stride<Index>(alphabet)),
           symbols_(threads_ * parallel.block), entries_(threads_ * parallel.block),
           marks_(threads_ * parallel.block), counts_(threads_ * table_stride_), shares_(threads_)
     {
@@ -152,16 +152,6 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
         Index begin;
         Index end;
     };
-
-    // The distance between two threads' tables of counts: a cache line apart at least, so that
-    // the tables of a small alphabet share no line. Every step updates its thread's table; over
-    // the Fibonacci word's 2 or 3 names, tables side by side made each step of a round on two
-    // threads cost 9-10 ns in both passes, against 2-3 ns over bytes.
-    static std::size_t table_stride(std::size_t alphabet)
-    {
-        constexpr std::size_t line = 64 / sizeof(Index);
-        return (alphabet + line - 1) / line * line + line;
-    }
 
     Index slot(Index place) const { return up ? place : n_ - 1 - place; }
     Index next_place(std::size_t c) const { return up ? bounds_[c] : n_ - bounds_[c]; }

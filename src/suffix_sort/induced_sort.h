@@ -408,11 +408,9 @@ void seed_lms_positions(Text text, Index n, Index alphabet, Index* tails, Index*
         return;
     }
     // Counted first per part and symbol, each part's positions then go below those of the
-    // parts to its right. The parts' tables lie a cache line apart at least, so that those of a
-    // small alphabet share no line.
-    constexpr std::size_t line = 64 / sizeof(Index);
+    // parts to its right.
     const auto symbols = static_cast<std::size_t>(alphabet);
-    const std::size_t stride = (symbols + line - 1) / line * line + line;
+    const std::size_t stride = padded_table_stride<Index>(symbols);
     const auto symbol = [text](Index p) { return static_cast<std::size_t>(text[p]); };
     std::vector<Index> ends(parallel.threads * stride);
     for_each_lms_part(n, parallel, [&](std::size_t part, Index begin, Index end) {

@@ -34,6 +34,17 @@ struct Parallel {
     }
 };
 
+// The distance, in entries of Index, between the tables of `entries` entries that threads keep
+// side by side: the entries rounded up to whole cache lines, and a line more, so that no two
+// tables share a line. Threads that update tables side by side wait on each other's lines: over
+// the Fibonacci word's 2 or 3 names, each step of a shared scan's round on two threads cost
+// 9-10 ns in both passes, against 2-3 ns over bytes.
+template <class Index> std::size_t padded_table_stride(std::size_t entries)
+{
+    constexpr std::size_t line = 64 / sizeof(Index);
+    return (entries + line - 1) / line * line + line;
+}
+
 // Calls work(b) for every block b in [0, blocks) on the threads, as for_each_part() does.
 template <class Work> void for_each_block(const Parallel& parallel, std::size_t blocks, Work work)
 {
