@@ -231,37 +231,34 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
         buffer_.clear();
         if (keys_ != nullptr) {
             for (Index i = begin; i < end; ++i) {
-                buffer_.push_back({{keys_[2 * i], keys_[2 * i + 1]}, sa_[i]});
+                buffer_.push_back({{keys_[2 * i], keys_[2 * i + 1]}, sa_[i], 0});
             }
         } else {
             for (Index i = begin; i < end; ++i) {
                 fetch_to(text_ahead_, i, [this](Index p) { prefetch_symbol(text_, p); });
                 const Index p = sa_[i];
-                buffer_.push_back({substring_keys(text_, n_, p, lms_length(text_, n_, p)), p});
+                const Index length = lms_length(text_, n_, p);
+                buffer_.push_back({substring_keys(text_, n_, p, length), p, length});
             }
         }
         if (buffer_.size() >= shortest_run_sorted_by_bytes) {
             sort_buffer_by_bytes();
         } else {
-            std::sort(buffer_.begin(), buffer_.end(), [&](const Keyed& a, const Keyed& b) {
+            std::sort(buffer_.begin(), buffer_.end(), [](const Keyed& a, const Keyed& b) {
                 if (a.keys.second != b.keys.second) {
                     return a.keys.second < b.keys.second;
                 }
-                if (a.keys.third_and_length != b.keys.third_and_length) {
-                    return a.keys.third_and_length < b.keys.third_and_length;
-                }
-                return !a.keys.settle_equal() &&
-                       lms_substring_less(text_, n_, a.position, b.position);
+                return a.keys.third_and_length < b.keys.third_and_length;
             });
         }
+        sort_tied_entries();
         for (Index i = begin; i < end; ++i) {
             sa_[i] = buffer_[static_cast<std::size_t>(i - begin)].position;
         }
     }
 
     // Sorts the buffer by its keys, as one number of the second symbol's bits above the third's
-    // and the length's, and then each stretch of equal keys that leave their substrings'
-    // order open by comparing their text.
+    // and the length's.
     void sort_buffer_by_bytes()
     {
         const unsigned shift = symbol_bits_ + 1;
@@ -274,6 +271,13 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
         if (sorted != buffer_.data()) {
             buffer_.swap(scratch_);
         }
+    }
+
+    // Sorts each stretch of the buffer, sorted by keys, whose equal keys leave their substrings'
+    // order open by comparing their text, once each has its length: a comparison then reads no
+    // more than the substrings' symbols.
+    void sort_tied_entries()
+    {
         Keyed* const entries = buffer_.data();
         const std::size_t count = buffer_.size();
         for (std::size_t i = 0; i < count;) {
@@ -282,28 +286,37 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
                 ++j;
             }
             if (j - i > 1 && !entries[i].keys.settle_equal()) {
+                for (std::size_t k = i; k < j; ++k) {
+                    if (entries[k].length == 0) {
+                        entries[k].length = lms_length(text_, n_, entries[k].position);
+                    }
+                }
                 std::sort(entries + i, entries + j, [&](const Keyed& a, const Keyed& b) {
-                    return lms_substring_less(text_, n_, a.position, b.position);
+                    return lms_substring_less(text_, n_, a.position, a.length, b.position,
+                                              b.length);
                 });
             }
             i = j;
         }
     }
 
-    // Whether the buffer's entries k - 1 and k hold the same substring.
+    // Whether the buffer's entries k - 1 and k hold the same substring. Entries whose equal keys
+    // do not settle it have their lengths.
     bool same_as_entry_before(Index k) const
     {
         const Keyed& entry = buffer_[static_cast<std::size_t>(k)];
         const Keyed& before = buffer_[static_cast<std::size_t>(k - 1)];
         return entry.keys == before.keys &&
                (entry.keys.settle_equal() ||
-                equal_lms_substrings(text_, n_, entry.position, before.position));
+                (entry.length == before.length &&
+                 same_lms_substrings(text_, n_, entry.position, before.position, entry.length)));
     }
 
-    // An LMS position with its keys.
+    // An LMS position with its keys, and its substring's length, or 0 until it is needed.
     struct Keyed {
         SubstringKeys<Index> keys;
         Index position;
+        Index length;
     };
 
     Text text_;
