@@ -699,6 +699,118 @@ TEST(SuffixSort, LmsSubstringsSortedByKeysAsInducedAreNamed)
     expect_same_names_by_keys<4>(rng);
 }
 
+#if defined(__SIZEOF_INT128__)
+// Sorts and names the LMS substrings of a Lyndon word of 16-bit names by their keys on the
+// threads `parallel` gives, through buffers of at most `largest_buffered` entries, and by an
+// induction. The keys' entries go in SA where they fit beside the sorted positions, and
+// otherwise in a room of memory that holds them where `room_fits`, or is one word short of
+// them. Expects the same names at the same positions where the keys sorted them, and returns
+// whether they did.
+bool same_names_by_wide_keys(const std::vector<std::uint16_t>& word, std::uint32_t alphabet,
+                             const suffix_sort::detail::Parallel& parallel,
+                             std::size_t largest_buffered, bool room_fits)
+{
+    using suffix_sort::detail::Buckets;
+    using suffix_sort::detail::TopBitFlags;
+    const auto n = static_cast<std::uint32_t>(word.size());
+    const std::uint16_t* const text = word.data();
+    std::vector<std::uint32_t> counts(alphabet);
+    std::vector<std::uint32_t> work(alphabet);
+    std::vector<std::uint32_t> induced(n);
+    Buckets<const std::uint16_t*, std::uint32_t> buckets{text, n, alphabet, counts.data(),
+                                                         work.data()};
+    buckets.recount();
+    const std::uint32_t m = suffix_sort::detail::sort_lms_substrings(
+        text, n, TopBitFlags<std::uint32_t>{induced.data()}, buckets, buckets.parallel);
+    const std::uint32_t names = suffix_sort::detail::name_lms_substrings(
+        text, n, TopBitFlags<std::uint32_t>{induced.data()}, m, buckets.parallel);
+
+    std::vector<std::uint32_t> keyed(n);
+    std::vector<std::uint32_t> room(4 * std::size_t{m - 1} - (room_fits ? 0 : 1));
+    const auto sorted = suffix_sort::detail::sort_and_name_lms_substrings_by_keys(
+        text, n, TopBitFlags<std::uint32_t>{keyed.data()}, parallel, largest_buffered, room.data(),
+        room.size());
+    if (!sorted) {
+        return false;
+    }
+    const auto setup = [&] {
+        return std::to_string(alphabet) + " names, " + std::to_string(parallel.threads) +
+               " threads, buffer " + std::to_string(largest_buffered);
+    };
+    EXPECT_EQ(sorted->first, m) << setup();
+    EXPECT_EQ(sorted->second, names) << setup();
+    EXPECT_TRUE(std::equal(keyed.begin() + m, keyed.end(), induced.begin() + m)) << setup();
+    return true;
+}
+
+// `length` names below `alphabet` after a 0, so that the word is a Lyndon word: most of them
+// from the first `common`, so that substrings share their first symbols, and a run of 5 to 12
+// ones every `run_gap` names on average (none where it is 0), so that substrings run on past
+// their keys' 6 symbols and tie on them.
+std::vector<std::uint16_t> names_with_runs(std::mt19937& rng, std::size_t length,
+                                           std::uint32_t alphabet, std::uint32_t common,
+                                           std::size_t run_gap)
+{
+    std::uniform_int_distribution<std::uint32_t> name(1, alphabet - 1);
+    std::uniform_int_distribution<std::uint32_t> common_name(1, common);
+    std::bernoulli_distribution rare(0.1);
+    std::vector<std::uint16_t> word(length);
+    std::generate(word.begin() + 1, word.end(), [&] {
+        return static_cast<std::uint16_t>(rare(rng) ? name(rng) : common_name(rng));
+    });
+    word[0] = 0;
+    for (std::size_t at = 1; run_gap != 0 && at + 12 < length; at += between(rng, 1, 2 * run_gap)) {
+        std::fill_n(word.begin() + static_cast<std::ptrdiff_t>(at), between(rng, 5, 12), 1);
+    }
+    return word;
+}
+
+// Words of 16-bit names, on one thread and on three with blocks of 64 slots, through buffers as
+// large as the sort's and so small that buckets are split in place down to one key: random
+// ones over a few common names or over all, whose keys hold most substrings whole, with the
+// entries in a room that holds them and in one a word too small; with runs that tie on their
+// keys and are compared by their text, and more of them than the keys may leave open; and
+// runs of each name of 3 or 4, whose few LMS positions leave room for the entries in SA.
+TEST(SuffixSort, LmsSubstringsOfNamesSortedByKeysAsInducedAreNamed)
+{
+    using suffix_sort::detail::Parallel;
+    std::mt19937 rng = seeded(16);
+    for (const Parallel parallel : {Parallel{1, std::size_t{1} << 16}, Parallel{3, 64}}) {
+        for (const std::size_t largest_buffered :
+             {suffix_sort::detail::largest_buffered_entries<const std::uint16_t*>(parallel.threads),
+              std::size_t{16}, std::size_t{2}}) {
+            const auto same_names = [&](const std::vector<std::uint16_t>& word,
+                                        std::uint32_t alphabet, bool room_fits) {
+                return same_names_by_wide_keys(word, alphabet, parallel, largest_buffered,
+                                               room_fits);
+            };
+            for (const std::uint32_t alphabet : {1500u, 32768u}) {
+                for (const std::uint32_t common : {10u, alphabet - 1}) {
+                    const auto word = names_with_runs(rng, 20000, alphabet, common, 0);
+                    EXPECT_TRUE(same_names(word, alphabet, true))
+                        << "random, " << alphabet << " names, " << common << " common";
+                    EXPECT_FALSE(same_names(word, alphabet, false))
+                        << "random, short room, " << alphabet << " names, " << common << " common";
+                }
+                EXPECT_TRUE(
+                    same_names(names_with_runs(rng, 20000, alphabet, 10, 400), alphabet, true))
+                    << "sparse runs, " << alphabet << " names";
+                EXPECT_FALSE(
+                    same_names(names_with_runs(rng, 20000, alphabet, 10, 20), alphabet, true))
+                    << "dense runs, " << alphabet << " names";
+                std::vector<std::uint16_t> runs{0};
+                std::uniform_int_distribution<std::uint32_t> name(1, alphabet - 1);
+                while (runs.size() < 20000) {
+                    runs.insert(runs.end(), between(rng, 3, 4),
+                                static_cast<std::uint16_t>(name(rng)));
+                }
+                EXPECT_TRUE(same_names(runs, alphabet, false)) << "runs, " << alphabet << " names";
+            }
+        }
+    }
+}
+#endif
+
 struct EdgeCase {
     const char* name;
     std::string word; // a Lyndon word

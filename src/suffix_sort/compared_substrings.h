@@ -139,25 +139,32 @@ inline constexpr std::size_t shortest_run_sorted_by_bytes = 256;
 
 // Sorts entries[0..count) by key(entry), a number below 2^key_bits, a byte at a time from the
 // lowest, through scratch[0..count), keeping the order of entries with equal keys, and returns
-// whichever of the two holds the result. Assumes 1 <= count < 2^32 and key_bits <= 64.
+// whichever of the two holds the result. Assumes 1 <= count < 2^32 and that key_bits fit in the
+// type of key(entry).
 template <class Entry, class Key>
 Entry* sort_by_bytes(Entry* entries, Entry* scratch, std::size_t count, unsigned key_bits, Key key)
 {
-    constexpr unsigned most_passes = 8;
+    using KeyType = decltype(key(*entries));
     constexpr unsigned byte_values = 256;
     const unsigned passes = (key_bits + 7) / 8;
-    std::uint32_t counts[most_passes][byte_values] = {};
+    const auto byte_of = [](KeyType k, unsigned pass) {
+        return static_cast<unsigned>(k >> (8 * pass)) & 0xFF;
+    };
+    std::uint32_t counts[sizeof(KeyType)][byte_values];
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        std::fill_n(counts[pass], byte_values, std::uint32_t{0});
+    }
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t k = key(entries[i]);
+        const KeyType k = key(entries[i]);
         for (unsigned pass = 0; pass < passes; ++pass) {
-            ++counts[pass][(k >> (8 * pass)) & 0xFF];
+            ++counts[pass][byte_of(k, pass)];
         }
     }
     Entry* from = entries;
     Entry* to = scratch;
     for (unsigned pass = 0; pass < passes; ++pass) {
         std::uint32_t* const starts = counts[pass];
-        if (starts[(key(from[0]) >> (8 * pass)) & 0xFF] == count) {
+        if (starts[byte_of(key(from[0]), pass)] == count) {
             continue; // every key has this byte
         }
         std::uint32_t sum = 0;
@@ -167,7 +174,7 @@ Entry* sort_by_bytes(Entry* entries, Entry* scratch, std::size_t count, unsigned
             sum += entries_with_b;
         }
         for (std::size_t i = 0; i < count; ++i) {
-            to[starts[(key(from[i]) >> (8 * pass)) & 0xFF]++] = from[i];
+            to[starts[byte_of(key(from[i]), pass)]++] = from[i];
         }
         std::swap(from, to);
     }

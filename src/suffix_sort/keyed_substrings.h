@@ -1,11 +1,12 @@
-// Sorting the LMS substrings of a word of packed symbols by keys of their first few symbols:
-// each key is read from the text where the scan for LMS positions passes, in order, and the
-// positions are sorted by their keys a bucket of the keys' top 12 bits at a time, in the
-// cache, where an induction steps over every position and reads the text and SA anywhere. Over
-// a few bits most LMS substrings are short, so their keys hold them whole and settle the order;
-// the few that tie on a key are compared by their text. Not linear: such ties cost O(k log k)
-// comparisons in a stretch of k, so the sort gives way to an induction where they are many.
-// The scans, the buckets and the naming are shared by threads.
+// Sorting the LMS substrings of a word of packed symbols, or of a level's 16-bit names, by keys
+// of their first few symbols: each key is read from the text where the scan for LMS positions
+// passes, in order, and the positions are sorted by their keys a bucket of the keys' top 12
+// bits at a time, in the cache, where an induction steps over every position and reads the
+// text and SA anywhere. Over a few bits, or six names, most LMS substrings are short, so their
+// keys hold them whole and settle the order; the few that tie on a key are compared by their
+// text. Not linear: such ties cost O(k log k) comparisons in a stretch of k, so the sort gives
+// way to an induction where they are many. The scans, the buckets and the naming are shared by
+// threads.
 #pragma once
 
 #include "compared_substrings.h"
@@ -26,30 +27,52 @@
 
 namespace suffix_sort::detail {
 
-// The bits of a symbol of the words this sort reads: packed symbols.
+// The bits of a symbol of the words this sort reads: packed symbols, and where the compiler has
+// 128-bit numbers, 16-bit symbols below 2^15.
 template <class Text> inline constexpr unsigned keyed_symbol_bits = 0;
 template <unsigned bits> inline constexpr unsigned keyed_symbol_bits<PackedText<bits>> = bits;
+#if defined(__SIZEOF_INT128__)
+__extension__ using Wide = unsigned __int128;
+template <> inline constexpr unsigned keyed_symbol_bits<const std::uint16_t*> = 15;
+#endif
 
 // Whether the LMS substrings of a word read through Text, indexed by Index, may be sorted by
-// keys: the entries pair a key with a position below 2^31 in 64 bits.
+// keys: 32-bit positions below 2^31.
 template <class Text, class Index>
 inline constexpr bool sorts_by_substring_keys =
     keyed_symbol_bits<Text> != 0 && std::is_same_v<Index, std::uint32_t>;
+
+// The fewest threads that sort the LMS substrings of 16-bit symbols by keys. On DNA's first
+// level below the top (2^26 bytes, 19.6 million names of 14230 kinds, least of 3 runs), where
+// the induction names the substrings on one thread, the keys took 575 ms against 398 on one
+// thread, 323 against 380 on two, 154 against 308 on four and 91 against 291 on eight.
+inline constexpr unsigned fewest_threads_keying_wide_symbols = 2;
+
+// Whether the LMS substrings of a level of symbols [0, alphabet) read through Text are sorted by
+// keys on the threads `parallel` gives: packed symbols always; 16-bit ones on enough threads,
+// where the keys hold them and the induction's scans would not be shared by the threads (on
+// periodic's level of 337 names, 8 CPUs, the keys took 132 ms against 111 for the induction).
+template <class Text, class Index> bool keys_pay(Index alphabet, const Parallel& parallel)
+{
+    if constexpr (keyed_symbol_bits<Text> <= 4) {
+        return true;
+    }
+    return parallel.threads >= fewest_threads_keying_wide_symbols &&
+           alphabet > largest_shared_alphabet &&
+           alphabet <= (std::uint64_t{1} << keyed_symbol_bits<Text>);
+}
 
 // The share of the LMS positions, as 1 / most_tied_share, past which ties that the keys leave
 // open make the sort give way to an induction.
 inline constexpr std::uint64_t most_tied_share = 16;
 
-// The bits of an entry that hold its position, and those left for its key.
-inline constexpr unsigned entry_position_bits = 31;
-inline constexpr unsigned entry_key_bits = 64 - entry_position_bits;
-
-// The number of symbols a key holds, of `bits` each: as many as fit in entry_key_bits beside the
-// bits that count the symbols past a short substring's end (an LMS substring has at least 3).
-template <unsigned bits> constexpr unsigned keyed_symbols()
+// The number of symbols a key of `key_bits` holds, of `bits` each, beside the bits that count
+// those of its symbols and the one after them that lie past a short substring's end (an LMS
+// substring has at least 3 symbols).
+template <unsigned bits, unsigned key_bits> constexpr unsigned keyed_symbols()
 {
     unsigned symbols = 3;
-    while ((symbols + 1) * bits + std::bit_width(symbols + 1 - 3) <= entry_key_bits) {
+    while ((symbols + 1) * bits + std::bit_width(symbols + 1 - 2) <= key_bits) {
         ++symbols;
     }
     return symbols;
@@ -65,23 +88,44 @@ inline constexpr unsigned key_bucket_bits = 12;
 // the buckets took longer than the induction (measured over 2^16 buckets).
 inline constexpr std::uint64_t shortest_keyed_word = std::uint64_t{1} << 16;
 
-// The most entries sorted through the buffers of all threads together; more are first split
-// in place by their keys.
+// The most 64-bit entries sorted through the buffers of all threads together; more are first
+// split in place by their keys.
 inline constexpr std::size_t largest_buffered_bucket = std::size_t{1} << 20;
 
-// The layout of a Text's keys: the first `symbols` symbols of a substring, the first highest,
-// and below them the number of those past the substring's end.
+// The layout of a Text's entries, each a key above a position: the key holds the first
+// `symbols` symbols of a substring, the first highest, and below them the number of those
+// symbols and the one after them that lie past the substring's end. Packed symbols have 64-bit
+// entries, a 33-bit key above a 31-bit position; 16-bit symbols 128-bit entries, a 96-bit key
+// above a 32-bit position.
 template <class Text> struct KeyLayout {
     static constexpr unsigned symbol_bits = keyed_symbol_bits<Text>;
-    static constexpr unsigned symbols = keyed_symbols<symbol_bits>();
-    static constexpr unsigned past_end_bits = std::bit_width(symbols - 3);
+#if defined(__SIZEOF_INT128__)
+    using Entry = std::conditional_t<(symbol_bits > 4), Wide, std::uint64_t>;
+#else
+    using Entry = std::uint64_t;
+#endif
+    using Key = Entry;
+    static constexpr unsigned position_bits = sizeof(Entry) == 8 ? 31 : 32;
+    static constexpr unsigned symbols =
+        keyed_symbols<symbol_bits, 8 * sizeof(Entry) - position_bits>();
+    static constexpr unsigned past_end_bits = std::bit_width(symbols - 2);
     static constexpr unsigned bits = symbols * symbol_bits + past_end_bits;
 
     // Whether two substrings with the same key are equal without reading their text: the key
     // holds them whole.
-    static bool settles_equal(std::uint64_t key)
+    static bool settles_equal(Key key)
     {
         return (key & ((1u << past_end_bits) - 1)) != 0;
+    }
+
+    static Key key_of(Entry entry)
+    {
+        return entry >> position_bits;
+    }
+
+    template <class Index> static Index position_of(Entry entry)
+    {
+        return static_cast<Index>(entry & ((Entry{1} << position_bits) - 1));
     }
 };
 
@@ -114,50 +158,53 @@ inline std::uint64_t binary_descents(const unsigned char* bytes, std::uint64_t n
 // its end (lms_substring_less()), and where two such tie on every symbol, the one with more
 // symbols past its end is the larger.
 template <class Text, class Index>
-std::uint64_t substring_key(Text text, Index n, Index p, Index length)
+typename KeyLayout<Text>::Key substring_key(Text text, Index n, Index p, Index length)
 {
     using Layout = KeyLayout<Text>;
+    using Key = typename Layout::Key;
     constexpr unsigned bits = Layout::symbol_bits;
-    constexpr unsigned per_byte = 8 / bits;
-    const std::uint64_t byte = p / per_byte;
-    std::uint64_t symbols;
-    if (p + Layout::symbols <= n && byte + 8 <= (std::uint64_t{n} + per_byte - 1) / per_byte) {
-        // Whole in the text, short of its last symbol: read at once.
-        const std::uint64_t word = load_little_endian(text.bytes + byte) >> (p % per_byte * bits);
-        symbols = reverse_groups<bits>(word) >> (64 - Layout::symbols * bits);
-    } else {
-        symbols = 0;
+    Key symbols = 0;
+    bool read = false;
+    if constexpr (bits <= 4) {
+        constexpr unsigned per_byte = 8 / bits;
+        const std::uint64_t byte = p / per_byte;
+        if (p + Layout::symbols <= n && byte + 8 <= (std::uint64_t{n} + per_byte - 1) / per_byte) {
+            // Whole in the text, short of its last symbol: read at once.
+            const std::uint64_t word =
+                load_little_endian(text.bytes + byte) >> (p % per_byte * bits);
+            symbols = reverse_groups<bits>(word) >> (64 - Layout::symbols * bits);
+            read = true;
+        }
+    }
+    if (!read) {
         for (Index k = 0; k < Layout::symbols; ++k) {
             const Index i = p + std::min(k, length - 1);
             symbols = (symbols << bits) | text[i == n ? 0 : i];
         }
     }
     const unsigned past_end =
-        Layout::symbols - static_cast<unsigned>(std::min<Index>(length, Layout::symbols));
-    symbols |= (std::uint64_t{1} << (past_end * bits)) - 1;
+        Layout::symbols + 1 - static_cast<unsigned>(std::min<Index>(length, Layout::symbols + 1));
+    const unsigned symbols_past_end = past_end == 0 ? 0 : past_end - 1;
+    symbols |= (Key{1} << (symbols_past_end * bits)) - 1;
     return (symbols << Layout::past_end_bits) | past_end;
 }
 
-// Entries of a key above a position, each as two words of SA: the low one first.
-template <class Index> struct KeyedEntries {
+// Entries of a Text's key above a position, each as whole words of SA.
+template <class Text, class Index> struct KeyedEntries {
+    using Entry = typename KeyLayout<Text>::Entry;
+    static constexpr std::size_t words_per_entry = sizeof(Entry) / sizeof(Index);
     Index* words;
 
-    std::uint64_t at(Index k) const
+    Entry at(Index k) const
     {
-        return words[2 * k] | (std::uint64_t{words[2 * k + 1]} << 32);
+        Entry entry;
+        std::memcpy(&entry, words + words_per_entry * k, sizeof entry);
+        return entry;
     }
 
-    void put(Index k, std::uint64_t entry) const
+    void put(Index k, Entry entry) const
     {
-        words[2 * k] = static_cast<Index>(entry);
-        words[2 * k + 1] = static_cast<Index>(entry >> 32);
-    }
-
-    static std::uint64_t key_of(std::uint64_t entry) { return entry >> entry_position_bits; }
-
-    static Index position_of(std::uint64_t entry)
-    {
-        return static_cast<Index>(entry & ((std::uint64_t{1} << entry_position_bits) - 1));
+        std::memcpy(words + words_per_entry * k, &entry, sizeof entry);
     }
 };
 
@@ -166,12 +213,12 @@ template <class Index> struct KeyedEntries {
 // its own; counts the entries whose keys leave the order open.
 template <class Text, class Index> class KeyedStretches {
     using Layout = KeyLayout<Text>;
-    using Entries = KeyedEntries<Index>;
+    using Entry = typename Layout::Entry;
 
   public:
     // `buffer`: 2 * largest_buffered entries, overwritten; largest_buffered >= 1.
-    KeyedStretches(Text text, Index n, TopBitFlags<Index> slots, Entries entries,
-                   std::uint64_t* buffer, std::size_t largest_buffered)
+    KeyedStretches(Text text, Index n, TopBitFlags<Index> slots, KeyedEntries<Text, Index> entries,
+                   Entry* buffer, std::size_t largest_buffered)
         : text_(text), n_(n), slots_(slots), entries_(entries), buffer_(buffer),
           scratch_(buffer + largest_buffered), largest_buffered_(largest_buffered)
     {
@@ -192,8 +239,8 @@ template <class Text, class Index> class KeyedStretches {
         }
         const unsigned split_bits = std::min(split_key_bits, shift);
         shift -= split_bits;
-        const auto part_of = [&](std::uint64_t entry) {
-            return static_cast<std::size_t>(Entries::key_of(entry) >> shift) &
+        const auto part_of = [&](Entry entry) {
+            return static_cast<std::size_t>(Layout::key_of(entry) >> shift) &
                    ((std::size_t{1} << split_bits) - 1);
         };
         Index part_end[std::size_t{1} << split_key_bits] = {};
@@ -210,9 +257,9 @@ template <class Text, class Index> class KeyedStretches {
         }
         for (std::size_t part = 0; part < parts; ++part) {
             while (next[part] < part_end[part]) {
-                std::uint64_t entry = entries_.at(next[part]);
+                Entry entry = entries_.at(next[part]);
                 for (std::size_t to = part_of(entry); to != part; to = part_of(entry)) {
-                    const std::uint64_t displaced = entries_.at(next[to]);
+                    const Entry displaced = entries_.at(next[to]);
                     entries_.put(next[to]++, entry);
                     entry = displaced;
                 }
@@ -235,11 +282,11 @@ template <class Text, class Index> class KeyedStretches {
     // The bits of a key that each split in place parts by.
     static constexpr unsigned split_key_bits = 8;
 
-    bool same_as_before(std::uint64_t entry, std::uint64_t before) const
+    bool same_as_before(Entry entry, Entry before) const
     {
-        return Layout::settles_equal(Entries::key_of(entry)) ||
-               equal_lms_substrings(text_, n_, Entries::position_of(entry),
-                                    Entries::position_of(before));
+        return Layout::settles_equal(Layout::key_of(entry)) ||
+               equal_lms_substrings(text_, n_, Layout::template position_of<Index>(entry),
+                                    Layout::template position_of<Index>(before));
     }
 
     // Sorts entries[begin, end), all of one key, into SA[begin + 1, end + 1) in place.
@@ -248,9 +295,9 @@ template <class Text, class Index> class KeyedStretches {
         Index* const sa = slots_.sa;
         const Index first = begin + 1;
         for (Index k = begin; k < end; ++k) {
-            sa[k + 1] = Entries::position_of(entries_.at(k));
+            sa[k + 1] = Layout::template position_of<Index>(entries_.at(k));
         }
-        const bool settled = Layout::settles_equal(Entries::key_of(entries_.at(begin)));
+        const bool settled = Layout::settles_equal(Layout::key_of(entries_.at(begin)));
         if (!settled) {
             tied_ += end - begin;
             std::sort(sa + first, sa + end + 1,
@@ -268,31 +315,32 @@ template <class Text, class Index> class KeyedStretches {
     void sort_buffered(Index begin, Index end)
     {
         const std::size_t count = end - begin;
-        std::uint64_t* sorted = buffer_;
+        Entry* sorted = buffer_;
         for (std::size_t k = 0; k < count; ++k) {
             sorted[k] = entries_.at(begin + static_cast<Index>(k));
         }
         if (count >= shortest_run_sorted_by_bytes) {
-            sorted = sort_by_bytes(buffer_, scratch_, count, Layout::bits, Entries::key_of);
+            sorted = sort_by_bytes(buffer_, scratch_, count, Layout::bits, Layout::key_of);
         } else {
             std::sort(sorted, sorted + count);
         }
-        const auto by_text = [&](std::uint64_t a, std::uint64_t b) {
-            return lms_substring_less(text_, n_, Entries::position_of(a), Entries::position_of(b));
+        const auto by_text = [&](Entry a, Entry b) {
+            return lms_substring_less(text_, n_, Layout::template position_of<Index>(a),
+                                      Layout::template position_of<Index>(b));
         };
         for (std::size_t k = 0; k < count;) {
             std::size_t j = k + 1;
-            while (j < count && Entries::key_of(sorted[j]) == Entries::key_of(sorted[k])) {
+            while (j < count && Layout::key_of(sorted[j]) == Layout::key_of(sorted[k])) {
                 ++j;
             }
-            if (j - k > 1 && !Layout::settles_equal(Entries::key_of(sorted[k]))) {
+            if (j - k > 1 && !Layout::settles_equal(Layout::key_of(sorted[k]))) {
                 tied_ += j - k;
                 std::sort(sorted + k, sorted + j, by_text);
             }
             for (std::size_t e = k; e < j; ++e) {
                 const bool same = e > k && same_as_before(sorted[e], sorted[e - 1]);
-                slots_.put(begin + 1 + static_cast<Index>(e), Entries::position_of(sorted[e]),
-                           same);
+                slots_.put(begin + 1 + static_cast<Index>(e),
+                           Layout::template position_of<Index>(sorted[e]), same);
             }
             k = j;
         }
@@ -301,12 +349,20 @@ template <class Text, class Index> class KeyedStretches {
     Text text_;
     Index n_;
     TopBitFlags<Index> slots_;
-    Entries entries_;
-    std::uint64_t* buffer_;
-    std::uint64_t* scratch_;
+    KeyedEntries<Text, Index> entries_;
+    Entry* buffer_;
+    Entry* scratch_;
     std::size_t largest_buffered_;
     std::uint64_t tied_ = 0;
 };
+
+// The most entries of a Text's keys that each of `threads` threads sorts through its buffer:
+// as many bytes in all as largest_buffered_bucket 64-bit entries take.
+template <class Text> std::size_t largest_buffered_entries(unsigned threads)
+{
+    return largest_buffered_bucket * sizeof(std::uint64_t) /
+           sizeof(typename KeyLayout<Text>::Entry) / threads;
+}
 
 // The runs of buckets that the threads take one at a time, per thread: enough that a thread
 // that drew large buckets does not hold up the others.
@@ -314,21 +370,23 @@ inline constexpr std::size_t bucket_runs_per_thread = 16;
 
 // Sorts and names the LMS substrings of text[0..n) on the threads `parallel` gives, leaving what
 // sort_lms_substrings() and then name_lms_substrings() leave, and returns the number of LMS
-// positions and of names; or nothing, having written only SA, where its entries do not fit in
-// SA beside the sorted positions (more than n / 3 LMS positions) or where too many tie on their
-// keys. Each thread's part of the text has its keys counted by bucket and then placed; the
-// buckets are sorted a run at a time by whichever thread is free, and the order named in
-// blocks. Stretches of more than `largest_buffered` entries are split in place, not buffered
-// (tests make it small). Takes 2 * largest_buffered * 8 bytes and a table of 2^12 counts per
-// thread. Assumes n < 2^31 and largest_buffered >= 1. Throws std::bad_alloc where those cannot be
-// allocated or a thread started.
+// positions and of names; or nothing, having written only SA and `room`, where its entries fit
+// neither in SA beside the sorted positions (at 64 bits, more than n / 3 LMS positions) nor in
+// room[0..room_length), or where too many tie on their keys. Each thread's part of the text has its
+// keys counted by bucket and then placed; the buckets are sorted a run at a time by whichever
+// thread is free, and the order named in blocks. Stretches of more than `largest_buffered` entries
+// are split in place, not buffered (tests make it small). Takes 2 * largest_buffered entries and a
+// table of 2^12 counts per thread. Assumes n < 2^31 and largest_buffered >= 1. Throws
+// std::bad_alloc where those cannot be allocated or a thread started.
 template <class Text, class Index>
 std::optional<std::pair<Index, Index>>
 sort_and_name_lms_substrings_by_keys(Text text, Index n, TopBitFlags<Index> slots,
-                                     const Parallel& parallel, std::size_t largest_buffered)
+                                     const Parallel& parallel, std::size_t largest_buffered,
+                                     Index* room = nullptr, std::uint64_t room_length = 0)
 {
     using Layout = KeyLayout<Text>;
-    using Entries = KeyedEntries<Index>;
+    using Entry = typename Layout::Entry;
+    using Entries = KeyedEntries<Text, Index>;
     constexpr unsigned bucket_shift = Layout::bits - key_bucket_bits;
     constexpr std::size_t buckets = std::size_t{1} << key_bucket_bits;
     Index* const sa = slots.sa;
@@ -340,7 +398,7 @@ sort_and_name_lms_substrings_by_keys(Text text, Index n, TopBitFlags<Index> slot
             return std::nullopt;
         }
     }
-    const auto bucket_of = [](std::uint64_t key) {
+    const auto bucket_of = [](typename Layout::Key key) {
         return static_cast<std::size_t>(key >> bucket_shift);
     };
     const auto key_at = [&](Index p, Index next) {
@@ -380,14 +438,17 @@ sort_and_name_lms_substrings_by_keys(Text text, Index n, TopBitFlags<Index> slot
             m += found[part];
         }
     }
-    if (3 * std::uint64_t{m} > n) {
+    Index* words = room;
+    if ((Entries::words_per_entry + 1) * std::uint64_t{m} <= n) {
+        words = sa + (n - Entries::words_per_entry * (m - 1));
+    } else if (Entries::words_per_entry * std::uint64_t{m - 1} > room_length) {
         return std::nullopt;
     }
 
-    // The entries of the m - 1 positions other than 0 at the end of SA, by bucket and within
-    // a bucket by part; places[part * buckets + b] moves from the start of its share of bucket
-    // b to its end.
-    const Entries entries{sa + (n - 2 * (m - 1))};
+    // The entries of the m - 1 positions other than 0 at the end of SA or in the room, by bucket
+    // and within a bucket by part; places[part * buckets + b] moves from the start of its share
+    // of bucket b to its end.
+    const Entries entries{words};
     std::vector<Index> bucket_end(buckets);
     Index start = 0;
     for (std::size_t b = 0; b < buckets; ++b) {
@@ -400,8 +461,8 @@ sort_and_name_lms_substrings_by_keys(Text text, Index n, TopBitFlags<Index> slot
         Index* const place = places.data() + part * buckets;
         Index after = next_after[part];
         for_each_lms_after(text, n, begin, end, [&](Index p) {
-            const std::uint64_t key = key_at(p, after);
-            entries.put(place[bucket_of(key)]++, (key << entry_position_bits) | p);
+            const auto key = key_at(p, after);
+            entries.put(place[bucket_of(key)]++, (Entry{key} << Layout::position_bits) | p);
             after = p;
         });
     });
@@ -420,8 +481,7 @@ sort_and_name_lms_substrings_by_keys(Text text, Index n, TopBitFlags<Index> slot
     const std::uint64_t most_tied = m / most_tied_share;
     std::atomic<std::uint64_t> tied{0};
     std::atomic<std::size_t> next_run{0};
-    const auto buffers =
-        std::make_unique_for_overwrite<std::uint64_t[]>(2 * largest_buffered * parts);
+    const auto buffers = std::make_unique_for_overwrite<Entry[]>(2 * largest_buffered * parts);
     run_together(static_cast<unsigned>(parts), [&](unsigned t) {
         KeyedStretches<Text, Index> sorter(
             text, n, slots, entries, buffers.get() + 2 * largest_buffered * t, largest_buffered);

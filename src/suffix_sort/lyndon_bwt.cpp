@@ -282,8 +282,9 @@ Spare<Index> past_tables(Spare<Index> spare, const Buckets<Text, Index>& buckets
 // returns the number of LMS positions and of names. Where compares_lms_substrings() they are
 // sorted and named by comparison, with no induction, writing their keys into the level's
 // `spare` memory past its tables where it has room. Otherwise, where the flags are in the
-// index, those of packed symbols are sorted by their keys where that does not give way; the
-// rest, where `groups`, a table of `alphabet` entries, is given (assuming
+// index, those of packed symbols, and of 16-bit ones where keys_pay(), are sorted by their keys
+// where that does not give way, with the keys' entries in SA or else in the spare memory past
+// the tables; the rest, where `groups`, a table of `alphabet` entries, is given (assuming
 // may_name_in_induction()), are named during the induction, or else by comparing their text.
 template <class Text, class Flags, class Index = typename Flags::Index>
 std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Flags slots,
@@ -298,10 +299,13 @@ std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Flags s
     }
     if constexpr (std::is_same_v<Flags, detail::TopBitFlags<Index>>) {
         if constexpr (detail::sorts_by_substring_keys<Text, Index>) {
-            const std::size_t largest_buffered = detail::largest_buffered_bucket / parallel.threads;
-            if (n >= detail::shortest_keyed_word) {
+            const std::size_t largest_buffered =
+                detail::largest_buffered_entries<Text>(parallel.threads);
+            if (n >= detail::shortest_keyed_word &&
+                detail::keys_pay<Text>(buckets.alphabet, parallel)) {
+                const Spare<Index> free = past_tables(spare, buckets);
                 if (const auto sorted = detail::sort_and_name_lms_substrings_by_keys(
-                        text, n, slots, parallel, largest_buffered)) {
+                        text, n, slots, parallel, largest_buffered, free.begin, free.length)) {
                     return *sorted;
                 }
             }

@@ -38,7 +38,8 @@ struct SortOptions {
     FlagLayout layout = FlagLayout::in_index;
     // The threads that share the work: the induction scans over alphabets of up to 1024 symbols
     // (the bytes, and names where there are that few) where there are 3 threads or more, the
-    // search for the LMS positions, the sort of a packed word's LMS substrings by their keys,
+    // search for the LMS positions, the sort of LMS substrings by their keys (a packed word's,
+    // and on 2 threads or more a level's of 1025 to 32768 names),
     // the naming of the substrings, the packing and copying passes, and the sorting by prefix
     // doubling of the levels with more names and at least one name per 16 positions (per 2 on
     // fewer than 3 threads). Other scans run on one.
@@ -61,19 +62,20 @@ struct SortOptions {
 // `workspace`: n entries owned by the caller, overwritten; the suffix array is built there.
 //
 // Memory beyond the two buffers: the top level's bucket tables, 3 KiB on the stack; in the
-// bit-vector layout flag_words(n) * 8 bytes; where a word of at most 16 distinct bytes has its
-// LMS substrings sorted by keys, a table of 16 KiB per thread and buffers of up to 16 MiB in
-// all; with several threads, a shared scan's round of threads * block slots at
-// 2 * sizeof(index) + 1 bytes a slot (4.5 MiB at 8 threads and the default block), a few bytes per
-// block of the other passes, a table of counts per thread where a level's alphabet has up to
-// 1024 symbols (65536, 256 KiB, to seed its LMS positions on 3 threads or more), and a buffer of up
-// to 512 KiB (1 MiB at 64-bit indices) per thread where a level is sorted by prefix doubling. Each
-// level of the recursion sorts a word of names at most half as long as the one above in `workspace`
-// and keeps its bucket tables and its table of groups (4 or 8 bytes per name each) in the part its
-// data leaves free; only where that part is too small, which happens on short words, are they
-// allocated (the table of groups only up to 65536 names; past that the level compares its
-// substrings instead). Throws std::bad_alloc when the bit vector or such tables cannot be
-// allocated, or a thread cannot be started; the text is then unspecified.
+// bit-vector layout flag_words(n) * 8 bytes; where a word of at most 16 distinct bytes or a
+// level below the top has its LMS substrings sorted by keys, a table of 16 KiB per thread and
+// buffers of up to 16 MiB in all; with several threads, a shared scan's round of threads * block
+// slots at 2 * sizeof(index) + 1 bytes a slot (4.5 MiB at 8 threads and the default block), a few
+// bytes per block of the other passes, a table of counts per thread where a level's alphabet has up
+// to 1024 symbols (65536, 256 KiB, to seed its LMS positions on 3 threads or more), and a buffer of
+// up to 512 KiB (1 MiB at 64-bit indices) per thread where a level is sorted by prefix doubling.
+// Each level of the recursion sorts a word of names at most half as long as the one above in
+// `workspace` and keeps its bucket tables and its table of groups (4 or 8 bytes per name each),
+// or its keys' entries (16 bytes per LMS position), in the part its data leaves free; only where
+// that part is too small, which happens on short words, are they allocated (the table of groups
+// only up to 65536 names; past that the level compares its substrings instead). Throws
+// std::bad_alloc when the bit vector or such tables cannot be allocated, or a thread cannot be
+// started; the text is then unspecified.
 void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace,
                 const SortOptions& options = {});
 
