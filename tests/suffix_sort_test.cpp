@@ -487,6 +487,14 @@ TEST(SuffixSort, NeighbourMasksOfEveryFormAgree)
         std::generate(names.begin(), names.end(), [&] { return name(rng); });
         expect_same_masks(static_cast<const std::uint32_t*>(names.data()), names.size(), "names");
     }
+    for (const std::uint32_t largest : {std::uint32_t{2}, std::uint32_t{0xFFFF}}) {
+        std::uniform_int_distribution<std::uint32_t> name(0, largest);
+        std::vector<std::uint16_t> names(256);
+        std::generate(names.begin(), names.end(),
+                      [&] { return static_cast<std::uint16_t>(name(rng)); });
+        expect_same_masks(static_cast<const std::uint16_t*>(names.data()), names.size(),
+                          "16-bit names");
+    }
 }
 
 // The sort by bytes against a stable comparison sort, on keys of 1 to 63 bits, some with a byte

@@ -95,6 +95,31 @@ Neighbours compare_64_neighbours(PackedText<bits> text, Index lo)
     return compare_64_bytes(symbols + lo % per_byte);
 }
 
+// 16-bit names, 16 at a time: flipping the top bit lets a signed comparison order them, and
+// the masks of two sets of 8 are packed into bytes to be gathered in one movemask.
+template <class Index> Neighbours compare_64_neighbours(const std::uint16_t* text, Index lo)
+{
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    const auto load = [&](Index at) {
+        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), flip);
+    };
+    Neighbours masks;
+    for (unsigned q = 0; q < 4; ++q) {
+        const Index at = lo + 16 * q;
+        const __m128i c0 = load(at);
+        const __m128i c1 = load(at + 8);
+        const __m128i next0 = load(at + 1);
+        const __m128i next1 = load(at + 9);
+        const auto bits = [](__m128i mask0, __m128i mask1) {
+            return static_cast<std::uint64_t>(
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(mask0, mask1))));
+        };
+        masks.below |= bits(_mm_cmplt_epi16(c0, next0), _mm_cmplt_epi16(c1, next1)) << (16 * q);
+        masks.equal |= bits(_mm_cmpeq_epi16(c0, next0), _mm_cmpeq_epi16(c1, next1)) << (16 * q);
+    }
+    return masks;
+}
+
 // Names of a level below the top are less than 2^31, so a signed comparison orders them.
 template <class Index> Neighbours compare_64_neighbours(const std::uint32_t* text, Index lo)
 {
