@@ -535,24 +535,42 @@ TEST(SuffixSort, SortByBytesIsStable)
     }
 }
 
-// Sorts and names the LMS substrings of a Lyndon word of names by comparison and by an
-// induction, and expects the same names at the same positions.
-void expect_same_names_as_induction(const std::vector<std::uint32_t>& word, std::uint32_t alphabet)
+// The LMS substrings of a Lyndon word of names below `alphabet`, sorted and named by an
+// induction: SA as the naming leaves it, the number of LMS positions and of names.
+struct InducedNames {
+    std::vector<std::uint32_t> sa;
+    std::uint32_t m;
+    std::uint32_t names;
+};
+
+template <class Symbol>
+InducedNames induced_names(const std::vector<Symbol>& word, std::uint32_t alphabet)
 {
     using suffix_sort::detail::Buckets;
     using suffix_sort::detail::TopBitFlags;
     const auto n = static_cast<std::uint32_t>(word.size());
-    const std::uint32_t* const text = word.data();
+    const Symbol* const text = word.data();
     std::vector<std::uint32_t> counts(alphabet);
     std::vector<std::uint32_t> work(alphabet);
     std::vector<std::uint32_t> induced(n);
-    Buckets<const std::uint32_t*, std::uint32_t> buckets{text, n, alphabet, counts.data(),
-                                                         work.data()};
+    Buckets<const Symbol*, std::uint32_t> buckets{text, n, alphabet, counts.data(), work.data()};
     buckets.recount();
     const std::uint32_t m = suffix_sort::detail::sort_lms_substrings(
         text, n, TopBitFlags<std::uint32_t>{induced.data()}, buckets, buckets.parallel);
     const std::uint32_t names = suffix_sort::detail::name_lms_substrings(
         text, n, TopBitFlags<std::uint32_t>{induced.data()}, m, buckets.parallel);
+    return {std::move(induced), m, names};
+}
+
+// Sorts and names the LMS substrings of a Lyndon word of names by comparison and by an
+// induction, and expects the same names at the same positions.
+void expect_same_names_as_induction(const std::vector<std::uint32_t>& word, std::uint32_t alphabet)
+{
+    using suffix_sort::detail::TopBitFlags;
+    const auto n = static_cast<std::uint32_t>(word.size());
+    const std::uint32_t* const text = word.data();
+    std::vector<std::uint32_t> work(alphabet);
+    const auto [induced, m, names] = induced_names(word, alphabet);
 
     // With the substrings' keys read from the text, and written beside the positions.
     for (const bool keyed : {false, true}) {
@@ -718,20 +736,10 @@ bool same_names_by_wide_keys(const std::vector<std::uint16_t>& word, std::uint32
                              const suffix_sort::detail::Parallel& parallel,
                              std::size_t largest_buffered, bool room_fits)
 {
-    using suffix_sort::detail::Buckets;
     using suffix_sort::detail::TopBitFlags;
     const auto n = static_cast<std::uint32_t>(word.size());
     const std::uint16_t* const text = word.data();
-    std::vector<std::uint32_t> counts(alphabet);
-    std::vector<std::uint32_t> work(alphabet);
-    std::vector<std::uint32_t> induced(n);
-    Buckets<const std::uint16_t*, std::uint32_t> buckets{text, n, alphabet, counts.data(),
-                                                         work.data()};
-    buckets.recount();
-    const std::uint32_t m = suffix_sort::detail::sort_lms_substrings(
-        text, n, TopBitFlags<std::uint32_t>{induced.data()}, buckets, buckets.parallel);
-    const std::uint32_t names = suffix_sort::detail::name_lms_substrings(
-        text, n, TopBitFlags<std::uint32_t>{induced.data()}, m, buckets.parallel);
+    const auto [induced, m, names] = induced_names(word, alphabet);
 
     std::vector<std::uint32_t> keyed(n);
     std::vector<std::uint32_t> room(4 * std::size_t{m - 1} - (room_fits ? 0 : 1));
