@@ -6,6 +6,7 @@
 #include "suffix_sort/compared_substrings.h"
 #include "suffix_sort/keyed_substrings.h"
 #include "suffix_sort/neighbours.h"
+#include "suffix_sort/tabled_substrings.h"
 #include "support/case_name.h"
 #include "support/lyndon_transforms.h"
 #include "support/reference_bwt.h"
@@ -826,6 +827,73 @@ TEST(SuffixSort, LmsSubstringsOfNamesSortedByKeysAsInducedAreNamed)
     }
 }
 #endif
+
+// Names the LMS substrings of the Lyndon root of `word` through the table of their kinds and by
+// an induction; expects the same reduced word, and the same order of the positions where every
+// substring is of a kind of its own, where the table named them, and returns whether it did.
+bool same_names_through_table(const std::string& word)
+{
+    const std::string root = lyndon_root(word);
+    const std::vector<unsigned char> bytes(root.begin(), root.end());
+    const auto n = static_cast<std::uint32_t>(bytes.size());
+    const auto [induced, m, names] = induced_names(bytes, 256);
+    std::vector<std::uint32_t> tabled(n);
+    const auto named = suffix_sort::detail::name_few_lms_substrings(bytes.data(), n, tabled.data());
+    if (!named) {
+        return false;
+    }
+    EXPECT_EQ(named->first, m) << shown(root);
+    EXPECT_EQ(named->second, names) << shown(root);
+    std::vector<std::uint32_t> positions(m);
+    suffix_sort::detail::list_lms_positions(bytes.data(), n, m, positions.data(),
+                                            suffix_sort::detail::Parallel{1, 64});
+    std::vector<std::uint32_t> reduced(m);
+    std::transform(positions.begin(), positions.end(), reduced.begin(), [&](std::uint32_t p) {
+        const std::uint32_t slot = induced[m + p / 2];
+        return (slot & ~suffix_sort::detail::top_bit<std::uint32_t>)-1;
+    });
+    EXPECT_TRUE(std::equal(reduced.begin(), reduced.end(), tabled.end() - m)) << shown(root);
+    if (names == m) {
+        EXPECT_TRUE(std::equal(tabled.begin(), tabled.begin() + m, induced.begin())) << shown(root);
+    }
+    return true;
+}
+
+// Periodic words, cut and with a few defects, whose substrings are of few kinds; blocks of a
+// long run and a short one of each length, every substring of a kind of its own; and words the
+// table gives way on: random ones, a random middle between periodic parts (found full only
+// after the part on the right, as the table is filled from the right), and a root whose kinds
+// are more than the table holds though each recurs often.
+TEST(SuffixSort, FewKindsOfLmsSubstringsAreNamedThroughATable)
+{
+    std::mt19937 rng = seeded(17);
+    for (const std::size_t root_length : {3u, 40u, 1000u}) {
+        const std::string root = random_word(rng, root_length, 256);
+        // Cut inside a copy of the root, so that the word is not a power of it.
+        const std::string word =
+            periodic_word(root, 100 * root_length + between(rng, 1, root_length - 1));
+        EXPECT_TRUE(same_names_through_table(word)) << "periodic, root of " << root_length;
+        EXPECT_TRUE(same_names_through_table(with_defects(rng, word, 3)))
+            << "defects, root of " << root_length;
+    }
+    std::string blocks;
+    for (std::size_t k = 1; k <= 200; ++k) {
+        blocks += std::string(40, 'a') + std::string(k, 'b');
+    }
+    EXPECT_TRUE(same_names_through_table(blocks)) << "distinct blocks";
+
+    EXPECT_FALSE(same_names_through_table(random_word(rng, 20000, 256))) << "random";
+    // Its own Lyndon root: the periodic part on the left, from its first copy, is the least.
+    const std::string periodic_part =
+        repeated(std::string("\x00\x01", 2) + random_word(rng, 8, 253, '\x02'), 5000);
+    EXPECT_FALSE(same_names_through_table(periodic_part + random_word(rng, 20000, 253, '\x02') +
+                                          periodic_part + '\xFF'))
+        << "random middle";
+    const std::string many_kinds =
+        periodic_word(random_word(rng, 20000, 256),
+                      suffix_sort::detail::fewest_positions_per_tabled_kind * 20000);
+    EXPECT_FALSE(same_names_through_table(many_kinds)) << "more kinds than the table holds";
+}
 
 struct EdgeCase {
     const char* name;

@@ -24,6 +24,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -241,10 +242,12 @@ template <class Text, class Index> bool is_s_type(Text text, Index n, Index j)
 }
 
 // Calls visit(p) for each LMS position p whose predecessor lies in [begin, end), end <= n - 1,
-// from right to left, and returns their number.
+// from right to left, and returns their number. A visit that returns a bool stops the search
+// where it returns false; the number is then of the positions visited.
 template <class Text, class Index, class Visit>
 Index for_each_lms_after(Text text, Index n, Index begin, Index end, Visit visit)
 {
+    constexpr bool stops = std::is_same_v<std::invoke_result_t<Visit&, Index>, bool>;
     // The types of 64 positions at a time. Bit k of a stretch's masks stands for position
     // hi - 1 - k. A position is S-type where its symbol is below the next, or equal to it with
     // the next S-type: a carry that climbs the bits through runs of equal symbols, so that one
@@ -267,9 +270,19 @@ Index for_each_lms_after(Text text, Index n, Index begin, Index end, Visit visit
             length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
         std::uint64_t found = ((s_type << 1) | next_is_s) & ~s_type & stretch;
         next_is_s = (s_type >> (length - 1)) & 1;
-        lms += static_cast<Index>(std::popcount(found));
+        if constexpr (!stops) {
+            lms += static_cast<Index>(std::popcount(found));
+        }
         for (; found != 0; found &= found - 1) {
-            visit(hi - static_cast<Index>(std::countr_zero(found)));
+            const Index p = hi - static_cast<Index>(std::countr_zero(found));
+            if constexpr (stops) {
+                if (!visit(p)) {
+                    return lms;
+                }
+                ++lms;
+            } else {
+                visit(p);
+            }
         }
         hi -= length;
     }

@@ -6,6 +6,7 @@
 #include "induced_naming.h"
 #include "keyed_substrings.h"
 #include "prefix_doubling.h"
+#include "tabled_substrings.h"
 
 #include <algorithm>
 #include <atomic>
@@ -322,6 +323,27 @@ std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Flags s
     return {m, detail::name_lms_substrings(text, n, slots, m, parallel)};
 }
 
+// Sorts the reduced word of the m LMS positions of text[0..n), unflagged names below `names`
+// in SA[n - m..n), and leaves the positions in SA[0..m) in the order of their rotations.
+// `spare` may be lent to the recursion, which overwrites it.
+template <class Text, class Flags, class Index = typename Flags::Index>
+void sort_reduced_word(Text text, Index n, Flags slots, Buckets<Text, Index>& buckets, Index m,
+                       Index names, Spare<Index> spare, Progress recursion,
+                       const Parallel& parallel)
+{
+    Index* const sa = slots.sa;
+    Index* const reduced = sa + n - m;
+    const Spare<Index> memory = recursion_memory(Spare<Index>{sa + m, n - 2 * m}, spare, m);
+    sort_names(reduced, m, names, sa, memory, recursion, parallel);
+    recount_if_lent(buckets, spare, memory);
+
+    // Back from positions in the reduced word to LMS positions in the text.
+    detail::list_lms_positions(text, n, m, reduced, parallel);
+    detail::for_each_range(parallel, m, [&](Index begin, Index block_end) {
+        map_to_lms_positions(sa, reduced, begin, block_end);
+    });
+}
+
 // Leaves the m LMS positions of text[0..n) in SA[0..m) in the order of their rotations and
 // returns m. `groups`: as sort_and_name_lms_substrings() takes it. `spare` may be lent to the
 // recursion, which overwrites it.
@@ -332,10 +354,21 @@ Index sort_lms_rotations(Text text, Index n, Flags slots, Buckets<Text, Index>& 
 {
     constexpr Index flag = detail::top_bit<Index>;
     Index* const sa = slots.sa;
+    const Progress recursion = progress.part(substrings_named, reduced_word_sorted);
+    if constexpr (std::is_pointer_v<Text>) {
+        // Few kinds of substrings are named through a table, straight into the reduced word.
+        if (const auto named = detail::name_few_lms_substrings(text, n, sa)) {
+            progress.at(substrings_named);
+            const auto [m, names] = *named;
+            if (names != m) {
+                sort_reduced_word(text, n, slots, buckets, m, names, spare, recursion, parallel);
+            }
+            return m;
+        }
+    }
     const auto [m, names] =
         sort_and_name_lms_substrings(text, n, slots, buckets, groups, spare, progress, parallel);
     progress.at(substrings_named);
-    const Progress recursion = progress.part(substrings_named, reduced_word_sorted);
     if (names == m) {
         return m; // distinct substrings already order their rotations
     }
@@ -362,15 +395,7 @@ Index sort_lms_rotations(Text text, Index n, Flags slots, Buckets<Text, Index>& 
     for (Index j = 0; j < m; ++j) {
         reduced[j] &= ~flag;
     }
-    const Spare<Index> memory = recursion_memory(Spare<Index>{sa + m, n - 2 * m}, spare, m);
-    sort_names(reduced, m, names, sa, memory, recursion, parallel);
-    recount_if_lent(buckets, spare, memory);
-
-    // Back from positions in the reduced word to LMS positions in the text.
-    detail::list_lms_positions(text, n, m, reduced, parallel);
-    detail::for_each_range(parallel, m, [&](Index begin, Index block_end) {
-        map_to_lms_positions(sa, reduced, begin, block_end);
-    });
+    sort_reduced_word(text, n, slots, buckets, m, names, spare, recursion, parallel);
     return m;
 }
 
