@@ -836,7 +836,11 @@ bool same_names_through_table(const std::string& word)
     const std::string root = lyndon_root(word);
     const std::vector<unsigned char> bytes(root.begin(), root.end());
     const auto n = static_cast<std::uint32_t>(bytes.size());
-    const auto [induced, m, names] = induced_names(bytes, 256);
+    // Named, not bound: the lambda below reads them.
+    const InducedNames induced_result = induced_names(bytes, 256);
+    const std::vector<std::uint32_t>& induced = induced_result.sa;
+    const std::uint32_t m = induced_result.m;
+    const std::uint32_t names = induced_result.names;
     std::vector<std::uint32_t> tabled(n);
     const auto named = suffix_sort::detail::name_few_lms_substrings(bytes.data(), n, tabled.data());
     if (!named) {

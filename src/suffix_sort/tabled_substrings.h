@@ -57,8 +57,9 @@ template <class Symbol, class Index> class SubstringKinds {
                 lengths_.push_back(length);
                 return kind;
             }
-            if (slot.hash == hash && lengths_[slot.kind] == length &&
-                same_lms_substrings(text_, n_, p, positions_[slot.kind], length)) {
+            const auto kind = static_cast<std::size_t>(slot.kind);
+            if (slot.hash == hash && lengths_[kind] == length &&
+                same_lms_substrings(text_, n_, p, positions_[kind], length)) {
                 return slot.kind;
             }
         }
@@ -73,9 +74,9 @@ template <class Symbol, class Index> class SubstringKinds {
     // The rank of each kind in the order of the substrings (lms_substring_less()).
     std::vector<Index> ranks() const
     {
-        std::vector<Index> order(positions_.size());
-        std::iota(order.begin(), order.end(), Index{0});
-        std::sort(order.begin(), order.end(), [this](Index a, Index b) {
+        std::vector<std::size_t> order(positions_.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
             const Index p = positions_[a];
             const Index q = positions_[b];
             if (text_[p] != text_[q]) {
@@ -163,11 +164,11 @@ std::optional<std::pair<Index, Index>> name_few_lms_substrings(const Symbol* tex
     const Index m = n - k;
     const std::vector<Index> rank = kinds.ranks();
     for (Index j = k; j < n; ++j) {
-        sa[j] = rank[sa[j]];
+        sa[j] = rank[static_cast<std::size_t>(sa[j])];
     }
     const Index names = kinds.count();
     if (names == m) {
-        for (Index kind = 0; kind < names; ++kind) {
+        for (std::size_t kind = 0; kind < rank.size(); ++kind) {
             sa[rank[kind]] = kinds.positions()[kind];
         }
     }
