@@ -23,8 +23,9 @@ namespace suffix_sort::detail {
 
 // How far ahead, in slots, the scans fetch the text an entry points to: the scans are bound by
 // those reads, which miss the cache on long words. 64 against 32 on 2^24 bytes: dna 0.99, text
-// 0.91, random 1.00 of the time.
-inline constexpr unsigned prefetch_distance = 64;
+// 0.91, random 1.00 of the time; 128 with SA fetched 256 slots ahead on one thread, against 64
+// without, on 2^26 bytes: dna 0.975, english 0.986, random 0.963.
+inline constexpr unsigned prefetch_distance = 128;
 
 // Fetches the text before the position an entry holds, which a later step will read.
 template <class Flags, class Text, class Index> void prefetch_predecessor(Text text, Index entry)

@@ -201,6 +201,10 @@ template <class Text, class Index> struct Buckets {
     }
 };
 
+// How far ahead, in slots, the scans on one thread fetch SA itself, which they read in order:
+// the entries that the text fetches then read are in the cache.
+inline constexpr unsigned sa_prefetch_distance = 256;
+
 // Calls step(i) for i from 0 up to n - 1, fetching ahead the text that later slots point to.
 // A slot read ahead may still change before its step; the fetch is then wasted, nothing more.
 template <class Flags, class Text, class Index, class Step>
@@ -208,6 +212,7 @@ void scan_up(Text text, const Index* sa, Index n, Step step)
 {
     Index i = 0;
     for (; i + prefetch_distance < n; ++i) {
+        __builtin_prefetch(sa + std::min<Index>(i + sa_prefetch_distance, n - 1));
         prefetch_predecessor<Flags>(text, sa[i + prefetch_distance]);
         step(i);
     }
@@ -223,6 +228,7 @@ void scan_down(Text text, const Index* sa, Index n, Step step)
     Index i = n;
     while (i > prefetch_distance) {
         --i;
+        __builtin_prefetch(sa + i - std::min<Index>(i, sa_prefetch_distance));
         prefetch_predecessor<Flags>(text, sa[i - prefetch_distance]);
         step(i);
     }
@@ -535,6 +541,16 @@ template <Induction induction, class Text, class Index> struct SStep {
     }
 };
 
+// Fetches, for writing, the slot a bucket reaches some steps after slot `next` in the direction
+// of the scan, so that its cache line is there when the bucket gets to it. Through an address
+// as an integer: the slot may lie outside SA, and a fetch from anywhere is harmless.
+template <bool up, class Index> void prefetch_slot_ahead(Index* sa, Index next)
+{
+    constexpr std::uintptr_t ahead = 64 * sizeof(Index);
+    const auto at = reinterpret_cast<std::uintptr_t>(sa + next);
+    __builtin_prefetch(reinterpret_cast<const void*>(up ? at + ahead : at - ahead), 1);
+}
+
 // Runs a scan of SA over the step `step`: up (the L scan) or down (the S scan). `buckets` gives
 // the alphabet, and `bounds` where each symbol's bucket takes its next entry, heads going up,
 // tails going down; they are left as the scan ends. Where scan_is_shared() (3 threads or more,
@@ -551,7 +567,11 @@ void scan(const Step& step, const Buckets<Text, Index>& buckets, Flags slots, In
         return;
     }
     const auto visit = [&](Index i) {
-        step_at(step, slots, i, [bounds](auto c) { return up ? bounds[c]++ : --bounds[c]; });
+        step_at(step, slots, i, [bounds, sa = slots.sa](auto c) {
+            const Index next = up ? bounds[c]++ : --bounds[c];
+            prefetch_slot_ahead<up>(sa, next);
+            return next;
+        });
     };
     if constexpr (up) {
         scan_up<Flags>(buckets.text, slots.sa, n, visit);
