@@ -1,7 +1,6 @@
 #include "cyclic_bwt.h"
 
 #include "cpus.h"
-#include "huge_pages.h"
 #include "least_rotation.h"
 #include "progress.h"
 #include "suffix_sort/suffix_sort.h"
@@ -75,8 +74,9 @@ template <class Entry>
 void transform_root(unsigned char* bytes, std::size_t root_length, std::size_t start,
                     const BwtSettings& settings)
 {
+    // On the system's usual pages: asking for huge pages on 2^26 bytes of DNA saved 0.06 s in
+    // the sort and cost 0.6 s in the kernel, clearing the newly faulted 2 MiB pages.
     const auto suffix_array = std::make_unique_for_overwrite<Entry[]>(root_length);
-    advise_huge_pages(suffix_array.get(), root_length * sizeof(Entry));
     // The word repeats with period root_length, so its first root_length bytes are a rotation of
     // the root. The suffix array, not in use yet, lends the scratch space.
     rotate_left(bytes, root_length, start % root_length,

@@ -1,6 +1,5 @@
 #include "inverse_bwt.h"
 
-#include "huge_pages.h"
 #include "progress.h"
 
 #include <algorithm>
@@ -481,10 +480,6 @@ bool invert(unsigned char* bytes, std::size_t n, std::size_t memory_limit)
     const LaneCounts<Row> counts = count_bytes<Row>(bytes, n);
     const FirstColumn<Row> first(counts, n);
     const auto previous = std::make_unique_for_overwrite<Row[]>(n);
-    // The row array's reads land anywhere; with 4 KiB pages nearly every one also misses the
-    // TLB. On 2^26 random bytes, 32 walks took 12 ns a step with huge pages and 29 without (one
-    // walk: 136 and 214).
-    advise_huge_pages(previous.get(), n * sizeof(Row));
     find_previous_rows(bytes, n, counts, first, previous.get());
 
     // From here on the first column and the permutation hold all there is to know: the text's

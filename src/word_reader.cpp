@@ -1,6 +1,5 @@
 #include "word_reader.h"
 
-#include "huge_pages.h"
 #include "progress.h"
 
 #include <algorithm>
@@ -96,10 +95,8 @@ void reserve_word(std::string& word, std::size_t length)
             move_to_room(word, length);
         }
     } catch (const std::bad_alloc&) {
-        return;
+        // Without the room the word grows as it is read, as it would have.
     }
-    // A long word is transformed in place, at random: ask for huge pages before it is read.
-    advise_huge_pages(word.data() + word.size(), word.capacity() - word.size());
 }
 
 ReadStatus read_word(std::istream& in, std::string& word, std::uint64_t memory_limit)

@@ -29,6 +29,6 @@ enum class ReadStatus {
 ReadStatus read_word(std::istream& in, std::string& word, std::uint64_t memory_limit);
 
 // Makes room in `word` for `length` bytes in all, for a word about to be read of about that
-// length, and asks for huge pages on it. Only a hint: where the room cannot be had, the word is
-// left as it was and grows as it is read.
+// length. Only a hint: where the room cannot be had, the word is left as it was and grows as it
+// is read.
 void reserve_word(std::string& word, std::size_t length);
