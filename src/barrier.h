@@ -1,6 +1,8 @@
 // A barrier that threads pass together, round after round.
 #pragma once
 
+#include "cpus.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -10,11 +12,13 @@
 // `completion` once, on the last to arrive, before any of them goes on; then the next round
 // begins. Built on atomics, a mutex and a condition variable rather than std::barrier: the
 // Windows cross compiler's C++ runtime loses std::barrier's wake-ups (std::atomic::wait, beneath
-// it, hangs there). Waiting threads watch the round for a while before they sleep.
+// it, hangs there). Waiting threads watch the round for a while before they sleep, where each
+// thread can have a CPU of its own.
 template <class Completion> class Barrier {
   public:
     Barrier(unsigned threads, Completion completion)
-        : threads_(threads), completion_(std::move(completion))
+        : threads_(threads), spin_limit_(threads <= available_cpus() ? 4096 : 0),
+          completion_(std::move(completion))
     {
     }
 
@@ -36,8 +40,10 @@ template <class Completion> class Barrier {
         // The others are often about to arrive: watching the round for a while is cheaper than
         // being put to sleep and woken. 8 threads with nothing to do between rounds: 1.5 us a
         // round, against 36-45 us arriving under the lock and sleeping at once, and 17-26 us
-        // for std::barrier.
-        for (unsigned spin = 0; spin < spin_limit; ++spin) {
+        // for std::barrier. With more threads than CPUs, though, a watching thread holds a CPU
+        // that one yet to arrive is waiting for: the sorter's tests, with 3 and 4 threads on 2
+        // CPUs, took 314 s watching and 78 s sleeping at once.
+        for (unsigned spin = 0; spin < spin_limit_; ++spin) {
             if (round_.load(std::memory_order_acquire) != round) {
                 return;
             }
@@ -48,8 +54,6 @@ template <class Completion> class Barrier {
     }
 
   private:
-    static constexpr unsigned spin_limit = 4096;
-
     static void pause()
     {
 #if defined(__i386__) || defined(__x86_64__)
@@ -60,6 +64,7 @@ template <class Completion> class Barrier {
     std::mutex mutex_;
     std::condition_variable all_arrived_;
     const unsigned threads_;
+    const unsigned spin_limit_;
     std::atomic<unsigned> arrived_ = 0;
     std::atomic<unsigned> round_ = 0;
     Completion completion_;
