@@ -17,7 +17,7 @@
 template <class Completion> class Barrier {
   public:
     Barrier(unsigned threads, Completion completion)
-        : threads_(threads), spin_limit_(threads <= available_cpus() ? 4096 : 0),
+        : threads_(threads), spin_limit_(threads <= available_cpus() ? watched_pauses : 0),
           completion_(std::move(completion))
     {
     }
@@ -54,6 +54,8 @@ template <class Completion> class Barrier {
     }
 
   private:
+    static constexpr unsigned watched_pauses = 4096;
+
     static void pause()
     {
 #if defined(__i386__) || defined(__x86_64__)
