@@ -57,9 +57,9 @@ TEST(CyclicBwt, MatchesRotationSortOnGeneratedWords)
     }
 }
 
-// A sort that would pass the usable memory is refused before anything is allocated or moved;
-// one that just fits runs. A power of a short root needs little more than the word.
-TEST(CyclicBwt, RefusesASortThatWouldPassTheUsableMemory)
+// A sort that would pass the memory limit is refused before anything is allocated or moved;
+// one that just fits runs. A power of a short root needs little.
+TEST(CyclicBwt, RefusesASortThatWouldPassTheMemoryLimit)
 {
     std::mt19937 rng(20261222);
     const std::string primitive = random_word(rng, 1000, 4, 'a');
@@ -67,15 +67,15 @@ TEST(CyclicBwt, RefusesASortThatWouldPassTheUsableMemory)
     for (const RouteSetup& route : every_route) {
         for (const std::string& word : {primitive, power}) {
             const std::uint64_t root = least_rotation(word).period;
-            const std::uint64_t needed = word.size() + cyclic_bwt_workspace_bytes(root);
-            std::string refused = word;
             BwtSettings settings = route.settings;
-            settings.usable_memory = needed - 1;
+            const std::uint64_t needed = cyclic_bwt_memory(root, settings);
+            std::string refused = word;
+            settings.memory_limit = needed - 1;
             EXPECT_THROW(cyclic_bwt(refused, settings), std::bad_alloc)
                 << route.name << ", root of " << root << " bytes";
             EXPECT_EQ(refused, word);
             std::string fitting = word;
-            settings.usable_memory = needed;
+            settings.memory_limit = needed;
             cyclic_bwt(fitting, settings);
             EXPECT_EQ(fitting, reference_bwt(word)) << route.name;
         }

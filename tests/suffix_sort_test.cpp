@@ -417,12 +417,10 @@ TEST(SuffixSort, SameAsRotationSortOnWordsOfAFewKilobytes)
     }
 }
 
-// The shares reported by the sort in progress, in order.
-std::vector<double> reported_shares;
-
-void record_share(double share)
+// Keeps each share the sort reports, in order, in the vector of doubles it is given.
+void record_share(double share, void* shares)
 {
-    reported_shares.push_back(share);
+    static_cast<std::vector<double>*>(shares)->push_back(share);
 }
 
 // The progress reports run from 0 to 1 without going back, in every form, on words that recurse
@@ -434,13 +432,42 @@ TEST(SuffixSort, ReportsProgressFromStartToEnd)
          {fibonacci_word(20000), random_word(rng, 20000, 256), thue_morse_word(20000)}) {
         const std::string root = lyndon_root(word);
         for (const SorterSetup& setup : every_sorter_setup) {
-            reported_shares.clear();
-            sorter_transform(root, setup, record_share);
-            ASSERT_GE(reported_shares.size(), 3u) << setup.name;
-            EXPECT_EQ(reported_shares.front(), 0.0) << setup.name;
-            EXPECT_EQ(reported_shares.back(), 1.0) << setup.name;
-            EXPECT_TRUE(std::is_sorted(reported_shares.begin(), reported_shares.end()))
-                << setup.name;
+            std::vector<double> shares;
+            sorter_transform(root, setup, {record_share, &shares});
+            ASSERT_GE(shares.size(), 3u) << setup.name;
+            EXPECT_EQ(shares.front(), 0.0) << setup.name;
+            EXPECT_EQ(shares.back(), 1.0) << setup.name;
+            EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << setup.name;
+        }
+    }
+}
+
+// A report that stops the sort by throwing, at any of its reports, the last included, leaves
+// the word as it was, packed words (4, 2 and 1 bits) and bytes alike, in every form.
+TEST(SuffixSort, StoppedSortGivesTheWordBack)
+{
+    struct StopAt {
+        std::size_t calls_left;
+    };
+    const auto stop_when_due = [](double, void* context) {
+        auto& stop = *static_cast<StopAt*>(context);
+        if (stop.calls_left-- == 0) {
+            throw StopAt{};
+        }
+    };
+    std::mt19937 rng = seeded(13);
+    for (const std::string& word : {random_word(rng, 5000, 16), random_word(rng, 5000, 4),
+                                    fibonacci_word(5000), random_word(rng, 5000, 256)}) {
+        const std::string root = lyndon_root(word);
+        for (const SorterSetup& setup : every_sorter_setup) {
+            std::vector<double> shares;
+            sorter_transform(root, setup, {record_share, &shares});
+            for (std::size_t stop_at : {std::size_t{0}, shares.size() / 2, shares.size() - 1}) {
+                std::string stopped = root;
+                StopAt stop{stop_at};
+                EXPECT_THROW(sort_in_place(stopped, setup, {stop_when_due, &stop}), StopAt);
+                ASSERT_EQ(stopped, root) << setup.name << ", stopped at report " << stop_at;
+            }
         }
     }
 }

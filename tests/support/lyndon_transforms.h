@@ -53,11 +53,10 @@ inline constexpr SorterSetup every_sorter_setup[] = {
     {"flags_in_index_2_threads", SorterForm::flags_in_index, 2, 64},
 };
 
-// The cyclic transform of the Lyndon word `root` by suffix_sort::lyndon_bwt, run as `setup`
-// says, reporting its progress to `report` when that is not null.
-inline std::string sorter_transform(std::string root,
-                                    const SorterSetup& setup = every_sorter_setup[0],
-                                    suffix_sort::ProgressReport report = nullptr)
+// Replaces the Lyndon word `root` by its cyclic transform by suffix_sort::lyndon_bwt, run as
+// `setup` says, reporting its progress to `report`.
+inline void sort_in_place(std::string& root, const SorterSetup& setup,
+                          suffix_sort::ProgressReport report = {})
 {
     auto* const bytes = reinterpret_cast<unsigned char*>(root.data());
     suffix_sort::SortOptions options;
@@ -67,13 +66,21 @@ inline std::string sorter_transform(std::string root,
     if (setup.form == SorterForm::wide_index) {
         std::vector<std::uint64_t> workspace(root.size());
         suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data(), options);
-        return root;
+        return;
     }
     options.layout = setup.form == SorterForm::flag_bit_vector
                          ? suffix_sort::FlagLayout::in_bit_vector
                          : suffix_sort::FlagLayout::in_index;
     std::vector<std::uint32_t> workspace(root.size());
     suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data(), options);
+}
+
+// The cyclic transform of the Lyndon word `root` by sort_in_place().
+inline std::string sorter_transform(std::string root,
+                                    const SorterSetup& setup = every_sorter_setup[0],
+                                    suffix_sort::ProgressReport report = {})
+{
+    sort_in_place(root, setup, report);
     return root;
 }
 

@@ -481,27 +481,32 @@ sort_and_name_lms_substrings_by_keys(Text text, Index n, TopBitFlags<Index> slot
     const std::uint64_t most_tied = m / most_tied_share;
     std::atomic<std::uint64_t> tied{0};
     std::atomic<std::size_t> next_run{0};
-    const auto buffers = std::make_unique_for_overwrite<Entry[]>(2 * largest_buffered * parts);
-    run_together(static_cast<unsigned>(parts), [&](unsigned t) {
-        KeyedStretches<Text, Index> sorter(
-            text, n, slots, entries, buffers.get() + 2 * largest_buffered * t, largest_buffered);
-        std::uint64_t counted = 0; // of this thread's ties, those added to `tied`
-        for (std::size_t run = next_run++; run < run_end.size(); run = next_run++) {
-            for (std::size_t b = run == 0 ? 0 : run_end[run - 1]; b < run_end[run]; ++b) {
-                const Index begin = b == 0 ? 0 : bucket_end[b - 1];
-                if (bucket_end[b] != begin) {
-                    sorter.sort(begin, bucket_end[b], bucket_shift);
-                }
-                if (sorter.tied() != counted) {
-                    tied += sorter.tied() - counted;
-                    counted = sorter.tied();
-                }
-                if (tied > most_tied) {
-                    return; // too many, here or on another thread
+    // No stretch holds more than the m - 1 entries there are: buffers past that would sit idle.
+    const std::size_t buffered =
+        static_cast<std::size_t>(std::min<std::uint64_t>(largest_buffered, m));
+    const auto buffers = std::make_unique_for_overwrite<Entry[]>(2 * buffered * parts);
+    run_on_threads(
+        parallel, static_cast<unsigned>(parts), [](unsigned) {},
+        [&](unsigned t) {
+            KeyedStretches<Text, Index> sorter(text, n, slots, entries,
+                                               buffers.get() + 2 * buffered * t, buffered);
+            std::uint64_t counted = 0; // of this thread's ties, those added to `tied`
+            for (std::size_t run = next_run++; run < run_end.size(); run = next_run++) {
+                for (std::size_t b = run == 0 ? 0 : run_end[run - 1]; b < run_end[run]; ++b) {
+                    const Index begin = b == 0 ? 0 : bucket_end[b - 1];
+                    if (bucket_end[b] != begin) {
+                        sorter.sort(begin, bucket_end[b], bucket_shift);
+                    }
+                    if (sorter.tied() != counted) {
+                        tied += sorter.tied() - counted;
+                        counted = sorter.tied();
+                    }
+                    if (tied > most_tied) {
+                        return; // too many, here or on another thread
+                    }
                 }
             }
-        }
-    });
+        });
     if (tied > most_tied) {
         return std::nullopt;
     }

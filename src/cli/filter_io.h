@@ -1,6 +1,10 @@
-// What the filter programs share: reading the word, writing the line, and reporting a failure
-// as one line on standard error, "NAME: what" or "NAME: what: why", with status 1.
+// What the filter programs share: reading the word, transforming it, writing the line, and
+// reporting a failure as one line on standard error, "NAME: what" or "NAME: what: why", with
+// status 1.
 #pragma once
+
+#include "bwt.h"
+#include "progress.h"
 
 #include <cstdint>
 #include <string>
@@ -23,3 +27,12 @@ int read_input_word(const char* name, std::string& word, std::uint64_t memory_li
 // Writes `bytes` and a line end to standard output and flushes it. Returns 0, or reports
 // "write error: ..." and returns 1.
 int write_line(const char* name, std::string_view bytes);
+
+// A transform of bwt.h: bwt_transform or bwt_inverse.
+using WordTransform = int (*)(unsigned char* bytes, size_t n, const bwt_options* options);
+
+// The filter's whole run: reads the first word of standard input, replaces it by what
+// `transform` makes of it and writes it as a line. The transform may use what memory the process
+// may use beside the word, and shows its progress on the line as `phase`. Returns 0, or reports
+// the failure (the library's message for the transform's) and returns 1.
+int transform_input_word(const char* name, WordTransform transform, ProgressPhase phase);

@@ -1,6 +1,8 @@
 // The cyclic Burrows-Wheeler transform of a Lyndon word, computed by induced suffix sorting.
 #pragma once
 
+#include "progress_report.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -26,13 +28,15 @@ constexpr std::uint64_t flag_words(std::uint64_t n)
 
 // Receives how far a sort is, as the share of it done, from 0 to 1; called at the ends of the
 // sort's phases on every level of the recursion, some tens of times in all, from the sorting
-// thread. For a progress display: the shares come from the phases' usual times.
-using ProgressReport = void (*)(double share_done);
+// thread. For a progress display: the shares come from the phases' usual times. Where it
+// throws, the sort stops and the text is given back as it was.
+using ProgressReport = ::ProgressReport;
 
 // How lyndon_bwt() runs.
 struct SortOptions {
-    // Called with the share done as the sort goes, when not null.
-    ProgressReport report = nullptr;
+    // Called with the share done as the sort goes; the last call, with 1, comes before the
+    // text is overwritten.
+    ProgressReport report = {};
     // Where the 32-bit sorter's flags go; words over max_length_with_flags_in_index always take
     // the bit vector.
     FlagLayout layout = FlagLayout::in_index;
@@ -49,6 +53,12 @@ struct SortOptions {
     // short words.
     std::size_t block = std::size_t{1} << 16;
 };
+
+// The most bytes that lyndon_bwt() allocates besides the workspace and the bit vector of flags
+// for a word of n bytes, with indices of `index_bytes` (4 or 8) bytes, on `threads` threads
+// with blocks of `block` slots: the tables listed below, at their largest.
+std::uint64_t table_bytes(std::uint64_t n, unsigned index_bytes, unsigned threads,
+                          std::size_t block);
 
 // Replaces the Lyndon word text[0..n) by the last column of the sorted table of its rotations:
 // its cyclic transform, with no end marker and no row index, n bytes.
@@ -74,8 +84,8 @@ struct SortOptions {
 // or its keys' entries (16 bytes per LMS position), in the part its data leaves free; only where
 // that part is too small, which happens on short words, are they allocated (the table of groups
 // only up to 65536 names; past that the level compares its substrings instead). Throws
-// std::bad_alloc when the bit vector or such tables cannot be allocated, or a thread cannot be
-// started; the text is then unspecified.
+// std::bad_alloc when the bit vector or such tables cannot be allocated; the text is then as it
+// was. A thread that cannot be started means fewer threads.
 void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace,
                 const SortOptions& options = {});
 

@@ -171,28 +171,30 @@ template <class Index> class DoublingRound {
         // Each thread sorts the groups that start in every threads-th block, with a buffer of
         // its own.
         std::vector<std::uint64_t> unsorted(blocks);
-        const auto used = static_cast<unsigned>(std::min<std::size_t>(parallel_.threads, blocks));
-        run_together(used, [&](unsigned t) {
-            Keyed* const buffer = buffers_ + t * buffer_length_;
-            for (std::size_t b = t; b < blocks; b += used) {
-                std::uint64_t count = 0;
-                const Index end = parallel_.range(b, n_).second;
-                // The slots up to the next block's first group are this thread's to read.
-                const Index owned_end = b + 1 < blocks ? first[b + 1] : n_;
-                // A sorted entry is a group of its own: its rank, which a read would fetch
-                // from anywhere, is not needed.
-                for (Index s = first[b]; s < end;) {
-                    if ((sa_[s] & sorted) != 0) {
-                        ++s;
-                        continue;
+        auto used = static_cast<unsigned>(std::min<std::size_t>(parallel_.threads, blocks));
+        run_on_threads(
+            parallel_, used, [&](unsigned count) { used = count; },
+            [&](unsigned t) {
+                Keyed* const buffer = buffers_ + t * buffer_length_;
+                for (std::size_t b = t; b < blocks; b += used) {
+                    std::uint64_t count = 0;
+                    const Index end = parallel_.range(b, n_).second;
+                    // The slots up to the next block's first group are this thread's to read.
+                    const Index owned_end = b + 1 < blocks ? first[b + 1] : n_;
+                    // A sorted entry is a group of its own: its rank, which a read would fetch
+                    // from anywhere, is not needed.
+                    for (Index s = first[b]; s < end;) {
+                        if ((sa_[s] & sorted) != 0) {
+                            ++s;
+                            continue;
+                        }
+                        const Index group_end = ranks_[sa_[s]];
+                        count += sort_group(s, group_end, owned_end, buffer);
+                        s = group_end + 1;
                     }
-                    const Index group_end = ranks_[sa_[s]];
-                    count += sort_group(s, group_end, owned_end, buffer);
-                    s = group_end + 1;
+                    unsorted[b] = count;
                 }
-                unsorted[b] = count;
-            }
-        });
+            });
         for_each_range(parallel_, n_, [&](Index begin, Index end) {
             for (Index i = begin; i < end; ++i) {
                 if (fresh_[i] != no_rank) {

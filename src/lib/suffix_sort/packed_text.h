@@ -89,4 +89,16 @@ PackedText<bits> pack_text(unsigned char* text, Index n, const unsigned char* co
     return {text};
 }
 
+// Gives back in text[0..n) the bytes that pack_text() packed there into `packed`, each code k
+// as byte_of[k]. From the back, so that each symbol is read before its byte is written: symbol
+// i lies in byte i / per_byte, at or before byte i.
+template <unsigned bits, class Index>
+void unpack_text(PackedText<bits> packed, Index n, const unsigned char* byte_of,
+                 unsigned char* text)
+{
+    for (Index i = n; i-- > 0;) {
+        text[i] = byte_of[packed[i]];
+    }
+}
+
 } // namespace suffix_sort::detail

@@ -1,7 +1,5 @@
 #include "inverse_bwt.h"
 
-#include "progress.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -11,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -164,8 +163,8 @@ enum class StartMarks {
 template <typename Row, StartMarks marks> class PieceWalk {
   public:
     // Sets up the walk over previous[0..n) and takes the memory it needs. Writes nothing yet.
-    PieceWalk(Row* previous, const FirstColumn<Row>& first, std::size_t n)
-        : previous_(previous), first_(first), spacing_(piece_spacing(n)),
+    PieceWalk(Row* previous, const FirstColumn<Row>& first, std::size_t n, ProgressReport report)
+        : previous_(previous), first_(first), report_(report), spacing_(piece_spacing(n)),
           piece_count_(piece_count(n)), chunk_size_(chunk_size(n)), text_chunks_(n / chunk_size_),
           pieces_(piece_count_),
           spare_(std::make_unique_for_overwrite<unsigned char[]>(walker_count * chunk_size_)),
@@ -182,11 +181,71 @@ template <typename Row, StartMarks marks> class PieceWalk {
     }
 
     // Walks every piece, writing what each spells into chunks of text[0..n) (whose bytes are no
-    // longer needed) and of the spare room. The array is as it was when it returns.
+    // longer needed) and of the spare room. The array is as it was when it returns, and when
+    // the report throws.
     void run(unsigned char* text)
     {
-        text_ = text;
         mark_starts(start_mark);
+        try {
+            walk_pieces(text);
+        } catch (...) {
+            mark_starts(0);
+            throw;
+        }
+        mark_starts(0);
+    }
+
+    // The length of the cycle through row 0, the sum of its pieces.
+    std::size_t cycle_length() const
+    {
+        std::size_t length = 0;
+        std::uint32_t piece = 0;
+        do {
+            length += pieces_[piece].length;
+            piece = pieces_[piece].end;
+        } while (piece != 0);
+        return length;
+    }
+
+    // How many bytes after row 0's rotation the rotation of `row`, a row on the cycle through
+    // row 0 of `cycle_length` rows, starts. The walk back from the row reaches the start of a
+    // piece within a piece's length; the pieces before it on the cycle tell where that is.
+    std::size_t shift_of_row(Row row, std::size_t cycle_length) const
+    {
+        std::size_t steps = 0;
+        while (row % spacing_ != 0) {
+            row = previous_[row];
+            ++steps;
+        }
+        // Piece 0 spells the end of row 0's rotation; each piece after it on the cycle starts
+        // where the ones before it have spelled, counted back from the end.
+        const auto target = static_cast<std::uint32_t>(row / spacing_);
+        std::size_t spelled = 0;
+        for (std::uint32_t piece = 0; piece != target; piece = pieces_[piece].end) {
+            spelled += pieces_[piece].length;
+        }
+        return (cycle_length - spelled + steps) % cycle_length;
+    }
+
+    // Writes the start of row 0's rotation, as much as the cycle through row 0 spells, to
+    // out[0..cycle_length). The walks go backwards, so their bytes fill it from the end.
+    void copy_cycle(unsigned char* out, std::size_t cycle_length) const
+    {
+        unsigned char* back = out + cycle_length;
+        std::uint32_t piece = 0;
+        do {
+            for (Count s = pieces_[piece].first_segment; s != none; s = segments_[s].next) {
+                back -= segments_[s].length;
+                std::memcpy(back, segments_[s].bytes, segments_[s].length);
+            }
+            piece = pieces_[piece].end;
+        } while (piece != 0);
+    }
+
+  private:
+    void walk_pieces(unsigned char* text)
+    {
+        text_ = text;
         std::array<Walker, walker_count> walkers;
         std::size_t active = 0;
         while (active < walker_count && next_piece_ < piece_count_) {
@@ -219,37 +278,8 @@ template <typename Row, StartMarks marks> class PieceWalk {
                 }
             }
         }
-        mark_starts(0);
     }
 
-    // The length of the cycle through row 0, the sum of its pieces.
-    std::size_t cycle_length() const
-    {
-        std::size_t length = 0;
-        std::uint32_t piece = 0;
-        do {
-            length += pieces_[piece].length;
-            piece = pieces_[piece].end;
-        } while (piece != 0);
-        return length;
-    }
-
-    // Writes the start of row 0's rotation, as much as the cycle through row 0 spells, to
-    // out[0..cycle_length). The walks go backwards, so their bytes fill it from the end.
-    void copy_cycle(unsigned char* out, std::size_t cycle_length) const
-    {
-        unsigned char* back = out + cycle_length;
-        std::uint32_t piece = 0;
-        do {
-            for (Count s = pieces_[piece].first_segment; s != none; s = segments_[s].next) {
-                back -= segments_[s].length;
-                std::memcpy(back, segments_[s].bytes, segments_[s].length);
-            }
-            piece = pieces_[piece].end;
-        } while (piece != 0);
-    }
-
-  private:
     // With marks in the rows, rows take all bits but the top one, which marks the rows where
     // pieces start.
     static constexpr Row start_mark =
@@ -363,7 +393,7 @@ template <typename Row, StartMarks marks> class PieceWalk {
     {
         // The pieces are about equally long and start in turn: their count shows how far the
         // walks have gone.
-        progress(ProgressPhase::inverting, next_piece_, piece_count_);
+        report_(static_cast<double>(next_piece_) / static_cast<double>(piece_count_));
         walker.piece = next_piece_++;
         walker.row = static_cast<Row>(walker.piece * spacing_);
         step(walker, previous_[walker.row] & ~start_mark, previous_, first_.lookup());
@@ -419,6 +449,7 @@ template <typename Row, StartMarks marks> class PieceWalk {
 
     Row* previous_;
     const FirstColumn<Row>& first_;
+    ProgressReport report_;
     std::size_t spacing_;
     std::size_t piece_count_;
     std::size_t chunk_size_;
@@ -466,67 +497,144 @@ constexpr std::size_t max_samples = std::size_t{1} << 16;
 constexpr std::uint64_t max_32_bit_rows = 0xFFFFFFFF;
 constexpr std::uint64_t max_marked_32_bit_rows = max_32_bit_rows / 2;
 
+// The bytes that invert<Row>() allocates for n rows.
+template <typename Row, StartMarks marks> std::uint64_t invert_memory(std::uint64_t n)
+{
+    return n * sizeof(Row) + PieceWalk<Row, marks>::memory(n) + max_samples;
+}
+
 // inverse_bwt() on text[0..n), n > 0, with rows of type Row, which must number n rows beside the
 // start marks they hold.
 template <typename Row, StartMarks marks>
-bool invert(unsigned char* bytes, std::size_t n, std::size_t memory_limit)
+bool invert(unsigned char* bytes, std::size_t n, const InverseBwtSettings& settings)
 {
     // Linux hands out memory it may not have when it is touched: refuse what does not fit
     // before anything is allocated.
-    const std::size_t tables = PieceWalk<Row, marks>::memory(n) + max_samples;
-    if (memory_limit < tables || (memory_limit - tables) / sizeof(Row) < n) {
+    if (invert_memory<Row, marks>(n) > settings.memory_limit) {
         throw std::bad_alloc();
     }
     const LaneCounts<Row> counts = count_bytes<Row>(bytes, n);
     const FirstColumn<Row> first(counts, n);
     const auto previous = std::make_unique_for_overwrite<Row[]>(n);
     find_previous_rows(bytes, n, counts, first, previous.get());
-
-    // From here on the first column and the permutation hold all there is to know: the text's
-    // storage takes the walks' output.
-    PieceWalk<Row, marks> walk(previous.get(), first, n);
-    walk.run(bytes);
-    const std::size_t cycle = walk.cycle_length();
-    // The row array is not needed once the word is known: the pieces are joined there.
-    auto* const joined = reinterpret_cast<unsigned char*>(previous.get());
-
-    // A permutation of one cycle always belongs to a primitive word: its rows spell distinct
-    // rotations in increasing order, and each row's last byte is the text's byte.
-    if (cycle == n) {
-        walk.copy_cycle(joined, cycle);
-        std::memcpy(bytes, joined, n);
-        return true;
-    }
-    const std::size_t copies = n / cycle;
-    if (n % cycle != 0 || !is_power_of_root(previous.get(), n, first, copies)) {
-        // Row i's last byte is the first byte of the row whose rotation starts a byte earlier.
+    // Row i's last byte is the first byte of the row whose rotation starts a byte earlier: the
+    // text, given back when the walks' output has taken its place.
+    const auto restore_text = [&] {
         for (std::size_t i = 0; i < n; ++i) {
             bytes[i] = first[previous[i]];
         }
+    };
+
+    // From here on the first column and the permutation hold all there is to know: the text's
+    // storage takes the walks' output.
+    PieceWalk<Row, marks> walk(previous.get(), first, n, settings.report);
+    try {
+        walk.run(bytes);
+    } catch (...) {
+        restore_text();
+        throw;
+    }
+    const std::size_t cycle = walk.cycle_length();
+    // A permutation of one cycle always belongs to a primitive word: its rows spell distinct
+    // rotations in increasing order, and each row's last byte is the text's byte.
+    const std::size_t copies = n / cycle;
+    if (cycle != n && (n % cycle != 0 || !is_power_of_root(previous.get(), n, first, copies))) {
+        restore_text();
         return false;
     }
+    // Rows j copies + t, t below `copies`, hold the same rotation, and row j copies lies on the
+    // cycle through row 0.
+    const std::size_t shift =
+        walk.shift_of_row(static_cast<Row>(settings.row - settings.row % copies), cycle);
+    try {
+        settings.report(1);
+    } catch (...) {
+        restore_text();
+        throw;
+    }
+    // The row array is not needed once the word is known: the pieces are joined there.
+    auto* const joined = reinterpret_cast<unsigned char*>(previous.get());
     walk.copy_cycle(joined, cycle);
     for (std::size_t copy = 0; copy < copies; ++copy) {
         std::memcpy(bytes + copy * cycle, joined, cycle);
     }
+    std::rotate(bytes, bytes + shift, bytes + n);
     return true;
 }
 
 } // namespace
 
-bool inverse_bwt(std::string& text, std::size_t memory_limit, InverseBwtRows narrowest_rows)
+std::uint64_t inverse_bwt_memory(std::uint64_t n, InverseBwtRows narrowest_rows)
 {
-    const std::size_t n = text.size();
+    if (n == 0) {
+        return 0;
+    }
+    if (narrowest_rows == InverseBwtRows::marked_32 && n <= max_marked_32_bit_rows) {
+        return invert_memory<std::uint32_t, StartMarks::in_rows>(n);
+    }
+    if (narrowest_rows != InverseBwtRows::wide_64 && n <= max_32_bit_rows) {
+        return invert_memory<std::uint32_t, StartMarks::computed>(n);
+    }
+    return invert_memory<std::uint64_t, StartMarks::in_rows>(n);
+}
+
+bool inverse_bwt(unsigned char* bytes, std::size_t n, const InverseBwtSettings& settings)
+{
     if (n == 0) {
         return true;
     }
-    auto* const bytes = reinterpret_cast<unsigned char*>(text.data());
+    const InverseBwtRows narrowest_rows = settings.narrowest_rows;
     if (narrowest_rows == InverseBwtRows::marked_32 && n <= max_marked_32_bit_rows) {
-        return invert<std::uint32_t, StartMarks::in_rows>(bytes, n, memory_limit);
+        return invert<std::uint32_t, StartMarks::in_rows>(bytes, n, settings);
     }
     if (narrowest_rows != InverseBwtRows::wide_64 && n <= max_32_bit_rows) {
-        return invert<std::uint32_t, StartMarks::computed>(bytes, n, memory_limit);
+        return invert<std::uint32_t, StartMarks::computed>(bytes, n, settings);
     }
     // No memory holds 2^63 rows of 8 bytes: the top bit is always free.
-    return invert<std::uint64_t, StartMarks::in_rows>(bytes, n, memory_limit);
+    return invert<std::uint64_t, StartMarks::in_rows>(bytes, n, settings);
 }
+
+bool inverse_bwt(std::string& text, std::uint64_t memory_limit, InverseBwtRows narrowest_rows)
+{
+    InverseBwtSettings settings;
+    settings.memory_limit = memory_limit;
+    settings.narrowest_rows = narrowest_rows;
+    return inverse_bwt(reinterpret_cast<unsigned char*>(text.data()), text.size(), settings);
+}
+
+template <class Row>
+std::size_t row_of_rotation(const unsigned char* last_column, std::size_t n, std::size_t shift,
+                            Row* rows)
+{
+    // Where each byte value's rows begin in the first column.
+    std::array<Row, 256> next{};
+    for (std::size_t i = 0; i < n; ++i) {
+        ++next[last_column[i]];
+    }
+    Row row = 0;
+    for (Row& start : next) {
+        row = static_cast<Row>(row + std::exchange(start, row));
+    }
+    // Row i's rotation, moved right by a byte, is at the row where the stable sort of the last
+    // column puts byte i; moved left, it is at the row that sort takes from i.
+    const bool forward = shift <= n - shift;
+    for (std::size_t i = 0; i < n; ++i) {
+        Row& place = next[last_column[i]];
+        if (forward) {
+            rows[place] = static_cast<Row>(i);
+        } else {
+            rows[i] = place;
+        }
+        ++place;
+    }
+    Row at = 0;
+    for (std::size_t step = forward ? shift : n - shift; step > 0; --step) {
+        at = rows[at];
+    }
+    return at;
+}
+
+template std::size_t row_of_rotation(const unsigned char*, std::size_t, std::size_t,
+                                     std::uint32_t*);
+template std::size_t row_of_rotation(const unsigned char*, std::size_t, std::size_t,
+                                     std::uint64_t*);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -112,8 +113,8 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
     // sizeof(Index) + 1 bytes per slot of a round.
     BlockScan(const Step& step, Index n, Flags slots, Index* bounds, std::size_t alphabet,
               const Parallel& parallel)
-        : step_(step), n_(n), slots_(slots), bounds_(bounds), threads_(parallel.threads),
-          longest_round_(static_cast<Index>(threads_ * parallel.block)),
+        : step_(step), n_(n), slots_(slots), bounds_(bounds), parallel_(parallel),
+          threads_(parallel.threads), longest_round_(static_cast<Index>(threads_ * parallel.block)),
           alone_stretch_(static_cast<Index>(std::max<std::size_t>(1, parallel.block / 16))),
           alphabet_(alphabet), table_stride_(padded_table_stride<Index>(alphabet)),
           symbols_(threads_ * parallel.block), entries_(threads_ * parallel.block),
@@ -123,21 +124,28 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
 
     void run()
     {
-        start_round(0);
-        Barrier sync(threads_, [this]() noexcept {
+        const auto next_pass = [this]() noexcept {
             if (reading_) {
                 deal_out();
             } else {
                 start_round(end_);
             }
             reading_ = !reading_;
-        });
-        run_together(threads_, [&](unsigned t) {
+        };
+        std::optional<Barrier<decltype(next_pass)>> sync;
+        // The rounds are split among the threads that started, which may be fewer than asked
+        // for; the buffers, sized for all, then hold larger shares.
+        const auto prepare = [&](unsigned count) {
+            threads_ = count;
+            start_round(0);
+            sync.emplace(count, next_pass);
+        };
+        run_on_threads(parallel_, threads_, prepare, [&](unsigned t) {
             while (begin_ < n_) {
                 read(t);
-                sync.arrive_and_wait();
+                sync->arrive_and_wait();
                 write(t);
-                sync.arrive_and_wait();
+                sync->arrive_and_wait();
             }
         });
     }
@@ -267,7 +275,8 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
     const Index n_;
     Flags slots_;
     Index* const bounds_;
-    const unsigned threads_;
+    Parallel parallel_;
+    unsigned threads_;
     const Index longest_round_;
     const Index alone_stretch_;
     const std::size_t alphabet_;

@@ -1,6 +1,6 @@
 #include "filter_io.h"
 
-#include "progress.h"
+#include "usable_memory.h"
 #include "word_reader.h"
 
 #include <algorithm>
@@ -94,4 +94,38 @@ int write_line(const char* name, std::string_view bytes)
         return report_failure(name, "write error", errno);
     }
     return 0;
+}
+
+namespace {
+
+// Shows the share of the transform done on the progress line, in thousandths.
+template <ProgressPhase phase> int show_progress(double share_done, void* /*context*/)
+{
+    progress(phase, static_cast<std::uint64_t>(share_done * 1000), 1000);
+    return 0;
+}
+
+} // namespace
+
+int transform_input_word(const char* name, WordTransform transform, ProgressPhase phase)
+{
+    std::string word;
+    const std::uint64_t memory = usable_memory();
+    const int status = read_input_word(name, word, memory);
+    if (status != 0) {
+        return status;
+    }
+    bwt_options options = BWT_OPTIONS_INIT;
+    // The reader has made sure that the word alone fits: word.size() <= memory. A limit of 0
+    // would mean none.
+    options.memory_limit = std::max<std::uint64_t>(memory - word.size(), 1);
+    options.progress = phase == ProgressPhase::sorting ? show_progress<ProgressPhase::sorting>
+                                                       : show_progress<ProgressPhase::inverting>;
+    progress(phase, 0, 1);
+    const int transformed =
+        transform(reinterpret_cast<unsigned char*>(word.data()), word.size(), &options);
+    if (transformed != BWT_OK) {
+        return report_failure(name, bwt_strerror(transformed));
+    }
+    return write_line(name, word);
 }

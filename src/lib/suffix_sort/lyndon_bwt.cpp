@@ -39,12 +39,7 @@ struct Progress {
     double begin;
     double end;
 
-    void at(double fraction) const
-    {
-        if (report != nullptr) {
-            report(begin + (end - begin) * fraction);
-        }
-    }
+    void at(double fraction) const { report(begin + (end - begin) * fraction); }
 
     Progress part(double from, double to) const
     {
@@ -567,8 +562,10 @@ template <class Flags, class Index = typename Flags::Index>
 void transform_lyndon_word(unsigned char* text, Index n, Flags slots, const SortOptions& options)
 {
     // Blocks of whole 64-bit words of a flag bit vector, so that no two threads write one word.
-    const Parallel parallel{std::max(options.threads, 1u),
-                            std::max<std::size_t>(64, (options.block + 63) / 64 * 64)};
+    const unsigned threads = std::max(options.threads, 1u);
+    ThreadTeam team(threads);
+    const Parallel parallel{threads, std::max<std::size_t>(64, (options.block + 63) / 64 * 64),
+                            &team};
     const Progress progress{options.report, 0, 1};
     progress.at(0);
     Index counts[256];
@@ -589,8 +586,17 @@ void transform_lyndon_word(unsigned char* text, Index n, Flags slots, const Sort
     // The workspace is not in use yet: the packing's scratch on several threads.
     const auto scratch = reinterpret_cast<unsigned char*>(slots.sa);
     const auto sort_packed = [&](auto bits) {
-        sort_top_level(detail::pack_text<decltype(bits)::value>(text, n, code, scratch, parallel),
-                       n, alphabet, code_counts, slots, progress, parallel);
+        constexpr unsigned bits_per_symbol = decltype(bits)::value;
+        const auto packed = detail::pack_text<bits_per_symbol>(text, n, code, scratch, parallel);
+        try {
+            sort_top_level(packed, n, alphabet, code_counts, slots, progress, parallel);
+            progress.at(1);
+        } catch (...) {
+            // The sort reads the packed text and writes only its own memory: unpacking gives
+            // the text back as it was.
+            detail::unpack_text(packed, n, byte_of, text);
+            throw;
+        }
     };
     if (alphabet <= 2) {
         sort_packed(std::integral_constant<unsigned, 1>{});
@@ -603,14 +609,38 @@ void transform_lyndon_word(unsigned char* text, Index n, Flags slots, const Sort
         std::iota(byte_of, byte_of + 256, static_cast<unsigned char>(0));
         sort_top_level(static_cast<const unsigned char*>(text), n, Index{256}, counts, slots,
                        progress, parallel);
+        progress.at(1);
     }
+    // The last report, which may stop the sort, has come while the text could still be given
+    // back: the transform left in SA now takes its place.
     detail::for_each_range(parallel, n, [&](Index begin, Index end) {
         copy_transform<Flags>(text, slots.sa, begin, end, byte_of);
     });
-    progress.at(1);
 }
 
 } // namespace
+
+std::uint64_t table_bytes(std::uint64_t n, unsigned index_bytes, unsigned threads,
+                          std::size_t block)
+{
+    if (n < 2) {
+        return 0;
+    }
+    constexpr std::uint64_t mib = std::uint64_t{1} << 20;
+    // The keys' buffers: for each thread 32 bytes per LMS position at most, 16 MiB in all.
+    const std::uint64_t keys = std::min(16 * mib, 16 * n * threads);
+    // The tables of levels whose spare memory is too small for them: 1.4 n at most, measured
+    // on words of 300 to 2^24 bytes, and 0.5 MiB on words past 2^20.
+    const std::uint64_t short_levels = std::min(2 * n, mib);
+    // Each thread's buffers: its share of a shared scan's round (on several threads), its
+    // table of counts, its prefix-doubling buffer and its table of key counts.
+    const std::uint64_t round = threads > 1 ? block * (2 * std::uint64_t{index_bytes} + 1) : 0;
+    const std::uint64_t per_thread =
+        round + 65536 * std::uint64_t{index_bytes} + mib / 8 * index_bytes + 16 * 1024;
+    // A few words per block of the passes, and what the passes keep besides.
+    const std::uint64_t per_block = 64 * (n / block + 1);
+    return keys + short_levels + threads * per_thread + per_block + mib;
+}
 
 void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace,
                 const SortOptions& options)

@@ -1,0 +1,66 @@
+// The inverse of the plain cyclic Burrows-Wheeler transform: from the last column of the sorted
+// table of a word's rotations back to the least of those rotations.
+#pragma once
+
+#include "progress_report.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// How inverse_bwt() numbers the rows of the table, narrowest first. It takes the narrowest form
+// that holds the text's length and is no narrower than the one asked for; asking for a wider
+// form than the length needs is for tests, which reach the wide forms on short texts that way.
+enum class InverseBwtRows {
+    marked_32, // 32-bit rows whose top bit marks where the walks start: below 2^31 bytes
+    full_32,   // 32-bit rows, the walks' starts worked out from the row: below 2^32 bytes
+    wide_64,   // 64-bit rows: any length
+};
+
+struct InverseBwtSettings {
+    // The most bytes the inverse may allocate besides the text, as inverse_bwt_memory() counts
+    // them: a text that needs more is refused before anything is allocated.
+    std::uint64_t memory_limit = UINT64_MAX;
+    InverseBwtRows narrowest_rows = InverseBwtRows::marked_32;
+    // The row of the sorted table whose rotation the text is replaced by; below the length.
+    std::size_t row = 0;
+    // Told the share of the work done; where it throws, the text is given back as it was.
+    ProgressReport report = {};
+};
+
+// The most bytes inverse_bwt() allocates for a text of n bytes with rows no narrower than
+// `narrowest_rows`: the row array and the walks' tables.
+std::uint64_t inverse_bwt_memory(std::uint64_t n,
+                                 InverseBwtRows narrowest_rows = InverseBwtRows::marked_32);
+
+// Decides whether text[0..n) is the plain cyclic transform of some word (the last column of the
+// sorted table of the word's rotations, with no end marker and no row index) and, when it is,
+// replaces it by that word's rotation at row settings.row of the table (row 0, the least
+// rotation, by default), of the same length. The transform fixes the word only up to rotation,
+// so the rows stand for all of them. Bytes compare as unsigned values; the empty text is the
+// transform of the empty word.
+//
+// A text is such a transform exactly when the permutation that sorts it stably splits into
+// cycles that all spell the same primitive root: one cycle for a primitive word, k equal cycles
+// for a word that is k copies of its root.
+//
+// Returns true when the text was a transform and has been replaced. Returns false when no word
+// has it as its transform; the text is then unchanged.
+//
+// Any length. Linear time. Uses the text's own storage, one array of n rows of 4 bytes (8 bytes
+// from 2^32 bytes on), and a few MiB besides: about 5 bytes per byte, 9 from 2^32 on. Throws
+// std::bad_alloc where inverse_bwt_memory(n) passes settings.memory_limit, before allocating
+// any of it, or where the memory cannot be had. On any exception, that and what
+// settings.report throws, the text is as it was.
+bool inverse_bwt(unsigned char* text, std::size_t n, const InverseBwtSettings& settings);
+
+// The same on a string's bytes, to its least rotation.
+bool inverse_bwt(std::string& text, std::uint64_t memory_limit = UINT64_MAX,
+                 InverseBwtRows narrowest_rows = InverseBwtRows::marked_32);
+
+// The row, in the sorted table of the rotations of a primitive word whose transform is
+// last_column[0..n), of the rotation that starts `shift` bytes after row 0's, shift < n.
+// Overwrites rows[0..n). Walks min(shift, n - shift) steps over one permutation of the rows.
+template <class Row>
+std::size_t row_of_rotation(const unsigned char* last_column, std::size_t n, std::size_t shift,
+                            Row* rows);
