@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the Linux tests need, then builds and runs every test with warnings as errors:
 #   build/           Release with g++: the whole suite, memcheck and the huge-word cases included,
-#                    and the benchmarks built;
+#                    the benchmarks built, and programs built against a staged install;
 #   build-sanitize/  clang with AddressSanitizer and UndefinedBehaviorSanitizer: the suite less
 #                    the cases that need address-space limits or gigabytes (labels memory_limit,
 #                    huge);
-#   build-tsan/      clang with ThreadSanitizer: the tests that run the sorter on several threads
-#                    and the barrier's (less the words of millions of bytes, label long_words);
+#   build-tsan/      clang with ThreadSanitizer: the tests that run the sorter, the library and
+#                    the inverse on several threads, and the barrier's (less the words of
+#                    millions of bytes, label long_words);
 #   build-fuzz/      clang's libFuzzer target (the suffix sorter against divbwt and the rotation
 #                    sort), run for $BWT_FUZZ_SECONDS (default 60) seconds.
 set -euo pipefail
@@ -18,23 +19,30 @@ bash scripts/apt-install.sh g++ clang libclang-rt-14-dev cmake make pkg-config \
 jobs=$(nproc)
 
 # The benchmarks are built too, so that they keep compiling cleanly; bench/compare.sh runs them.
-cmake -B build -DCMAKE_BUILD_TYPE=Release -DBWT_WERROR=ON -DBWT_BENCH=ON
+cmake -B build -DCMAKE_BUILD_TYPE=Release -DBWT_TESTS=ON -DBWT_WERROR=ON -DBWT_BENCH=ON
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
-cmake -B build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBWT_SANITIZE=ON -DBWT_WERROR=ON
+# Programs outside the tree, built against a staged install: a C program through pkg-config,
+# and a CMake project through find_package(bwt), each linked to the shared library and the
+# archive.
+bash scripts/consumers.sh build
+
+cmake -B build-sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBWT_TESTS=ON -DBWT_SANITIZE=ON -DBWT_WERROR=ON
 cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE 'memory_limit|huge'
+ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs" \
+    -LE 'memory_limit|huge'
 
-cmake -B build-tsan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBWT_TSAN=ON -DBWT_WERROR=ON
-cmake --build build-tsan -j "$jobs" --target suffix_sort_test cyclic_bwt_test barrier_test
-ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'suffix_sort|cyclic_bwt|barrier' \
-    -LE long_words
+cmake -B build-tsan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBWT_TESTS=ON -DBWT_TSAN=ON -DBWT_WERROR=ON
+cmake --build build-tsan -j "$jobs" --target suffix_sort_test cyclic_bwt_test barrier_test \
+    libbwt_test inverse_bwt_test
+ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" \
+    -R 'suffix_sort|cyclic_bwt|barrier|libbwt|inverse_bwt' -LE 'long_words|memory_limit'
 
-cmake -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBWT_FUZZ=ON -DBWT_TESTS=OFF -DBWT_WERROR=ON
+cmake -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBWT_FUZZ=ON -DBWT_TESTS=OFF -DBWT_WERROR=ON
 cmake --build build-fuzz -j "$jobs"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT

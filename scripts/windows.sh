@@ -21,9 +21,16 @@ cmake -B "$out" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DCMAKE_BUI
     -DBWT_TESTS=OFF -DBWT_WERROR=ON
 cmake --build "$out" -j "$(nproc)"
 file "$out/bwt.exe" "$out/unbwt.exe"
+# The library as a Windows program links it: the installed header and archive, from C.
+stage=$out/stage
+rm -rf "$stage"
+cmake --install "$out" --prefix "$stage" >/dev/null
+i686-w64-mingw32-gcc-posix -std=c99 -Wall -Wextra -pedantic -Werror -msse2 \
+    tests/consumer/consumer.c -I"$stage/include" "$stage/lib/libbwt.a" -static -lstdc++ \
+    -lpthread -o "$out/consumer.exe"
 
 # The command-line tests are built for Linux and start the Windows programs through wine.
-cmake -B build -DCMAKE_BUILD_TYPE=Release -DBWT_WERROR=ON
+cmake -B build -DCMAKE_BUILD_TYPE=Release -DBWT_TESTS=ON -DBWT_WERROR=ON
 cmake --build build -j "$(nproc)" --target cli_test cli_fault_test cli_terminal_test
 
 export WINEPREFIX=$out/wine WINEDEBUG=-all
@@ -33,6 +40,12 @@ mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k || true' EXIT
 wineboot -i </dev/null >/dev/null 2>&1
+consumer_out=$(wine "$out/consumer.exe" banana abracadabra </dev/null | tr -d '\r')
+if [ "$consumer_out" != $'nnbaaa 3\nrdarcaaaabb 2\nlibbwt '"$(sed -n 's/^Version: //p' build/bwt.pc)" ]; then
+    echo "windows: consumer.exe wrote: $consumer_out" >&2
+    exit 1
+fi
+echo "windows: consumer.exe: ok"
 export BWT_COMMAND="wine $out/bwt.exe" UNBWT_COMMAND="wine $out/unbwt.exe" BWT_TARGET=windows
 build/cli_test
 build/cli_fault_test

@@ -5,6 +5,7 @@
 
 #include "support/bwt_program.h"
 #include "support/case_name.h"
+#include "support/room.h"
 #include "support/words.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,8 @@ TEST(HugeWord, LongestWordIsTransformed)
     if (testing_windows_program()) {
         GTEST_SKIP() << "a 32-bit program runs out of memory first";
     }
+    // Either program's 5 bytes per byte beside the test's copy of the output.
+    REQUIRE_ROOM(std::uint64_t{6} * longest_word + (std::uint64_t{64} << 20), 0);
     for (const Program program : {Program::bwt, Program::unbwt}) {
         // Where the b stands in the input; in the output it stands at the other end.
         const bool b_first = program == Program::unbwt;
@@ -220,6 +223,7 @@ TEST(HugeWord, UnbwtTakesTransformsPastTwoGiB)
         GTEST_SKIP() << "a 32-bit program runs out of memory first";
     }
     const std::size_t n = (std::size_t{1} << 31) + (std::size_t{1} << 20);
+    REQUIRE_ROOM(std::uint64_t{6} * n + (std::uint64_t{64} << 20), 0);
     // About n over the golden ratio squared, so that the steps land far from each other.
     std::size_t b_count = n / 1000 * 382;
     while (std::gcd(b_count, n) != 1) {

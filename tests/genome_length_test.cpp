@@ -3,6 +3,7 @@
 // gigabytes of memory and of disk, and minutes; the programs' peak memory is printed.
 
 #include "support/bwt_program.h"
+#include "support/room.h"
 #include "support/words.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,8 @@ TEST(GenomeLength, DnaWordPast2GiBIsTransformedAndInvertedBack)
         GTEST_SKIP() << "a 32-bit program holds no such word";
     }
     const std::size_t n = (std::size_t{1} << 31) + (std::size_t{1} << 20);
+    // bwt's 5.125 bytes per byte beside the test's own copy of the word, and three files.
+    REQUIRE_ROOM(memory_allowed(n) + n, 3 * n);
     const ScratchFolder folder;
     {
         std::mt19937 rng(20261222);
@@ -160,6 +163,8 @@ TEST(GenomeLength, PowerOfAShortRootPast4GiBIsExact)
     }
     // The first multiple of 3 from 2^32 + 2^20 on.
     const std::size_t copies = ((std::size_t{1} << 32) + (std::size_t{1} << 20) + 2) / 3;
+    // The word in bwt's memory, and the word and its transform on disk.
+    REQUIRE_ROOM(3 * copies + (std::size_t{64} << 20), 6 * copies);
     const ScratchFolder folder;
     {
         std::string piece;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -369,6 +370,44 @@ TEST(Library, CallsFromManyThreadsAtOnce)
         caller.join();
     }
     EXPECT_EQ(mismatches, std::vector<int>(words.size(), 0));
+}
+
+// The bytes of this process's memory that are resident now.
+std::uint64_t resident_bytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0;
+    std::uint64_t resident = 0;
+    statm >> size >> resident;
+    return resident * 4096;
+}
+
+// Calls that follow one another keep the resident memory where the first left it: 10,000 on
+// words of 64 KiB, and 100 on words of 2 MiB with threads, transforms and inverses in turn.
+TEST(LibraryMemory, RepeatedCallsKeepResidentMemoryFlat)
+{
+    std::mt19937 rng(45);
+    struct Series {
+        std::string word;
+        unsigned threads;
+        int calls;
+    };
+    for (const Series& series : {Series{random_word(rng, 1 << 16, 20), 0, 10000},
+                                 Series{random_word(rng, 1 << 21, 4), 4, 100}}) {
+        const bwt_options options = with_threads(series.threads);
+        std::string text = series.word;
+        ASSERT_EQ(bwt_transform(bytes_of(text), text.size(), &options), BWT_OK);
+        ASSERT_EQ(bwt_inverse(bytes_of(text), text.size(), &options), BWT_OK);
+        const std::uint64_t before = resident_bytes();
+        for (int call = 0; call < series.calls; call += 2) {
+            ASSERT_EQ(bwt_transform(bytes_of(text), text.size(), &options), BWT_OK);
+            ASSERT_EQ(bwt_inverse(bytes_of(text), text.size(), &options), BWT_OK);
+        }
+        const std::uint64_t after = resident_bytes();
+        EXPECT_LT(after, before + (16u << 20))
+            << series.calls << " calls on " << series.word.size() << " bytes: " << before
+            << " bytes resident before, " << after << " after";
+    }
 }
 
 } // namespace
