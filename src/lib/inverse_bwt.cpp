@@ -15,15 +15,14 @@
 namespace {
 
 // Walks interleaved in one thread. A lone walk waits on every step for a cache miss that depends
-// on the one before; walks that each prefetch their next row wait together. On 2^26 random
-// bytes, with huge pages, a step took 136 ns with one walk, 21 with 8, 15 with 16, 12 with 32
-// and 15 with 64.
+// on the one before; walks that each prefetch their next row wait together (2^26 random bytes:
+// 12 ns a step with 32 walks, 15 ns with 16 or 64).
 constexpr std::size_t walker_count = 32;
 
 // Pieces start every `spacing` rows: enough of them that the walks run together until the last
-// few pieces, few enough that what each piece costs beside its steps stays small. On 2^16 bytes of
-// DNA: 66 MB/s with pieces 4 rows apart, 205 MB/s with 64, 210 with 256; on 2^26 random bytes the
-// same time for 2^12, 2^14 and 2^16 pieces.
+// few pieces, few enough that what each piece costs beside its steps stays small (2^16 bytes of
+// DNA: 205 MB/s with pieces 64 rows apart against 66 MB/s with 4; 2^26 random bytes take the
+// same time with 2^12 to 2^16 pieces).
 constexpr std::size_t max_pieces = std::size_t{1} << 14;
 constexpr std::size_t min_piece_spacing = 64;
 
@@ -34,8 +33,7 @@ constexpr std::size_t max_chunk = std::size_t{1} << 16;
 
 // The text is counted and sorted as four quarters side by side, each with counters of its own:
 // a run of one byte value then makes four chains of increments instead of one, which the CPU
-// overlaps. On b a^(2^26 - 1), counting and filling the row array took 0.53 s with one chain
-// and 0.18 s with four; on DNA and random bytes, 0.3 s and 0.17 s.
+// overlaps (b a^(2^26 - 1): counting and filling the row array 0.18 s against 0.53 s with one).
 constexpr std::size_t lanes = 4;
 
 // How often each byte value occurs in each lane: lane l is text[l q, (l + 1) q) for q = n / 4,
@@ -343,8 +341,7 @@ template <typename Row, StartMarks marks> class PieceWalk {
     // An odd spacing, and chunks of an odd number of cache lines: walks that run side by side
     // at the same pace (as they do through runs of one byte) then read and write at addresses
     // that fall in different cache sets, rather than all in the same few, as with powers of
-    // two. On b a^(2^28 - 1) a step took 9.6 ns with both powers of two, 5 ns with odd chunks
-    // alone and 2.7 ns with neither.
+    // two (b a^(2^28 - 1): 2.7 ns a step against 9.6 ns with both powers of two).
     static std::size_t piece_spacing(std::size_t n)
     {
         return std::max(min_piece_spacing, (n + max_pieces - 1) / max_pieces) | 1;
@@ -498,9 +495,9 @@ constexpr std::uint64_t max_32_bit_rows = 0xFFFFFFFF;
 constexpr std::uint64_t max_marked_32_bit_rows = max_32_bit_rows / 2;
 
 // The bytes that invert<Row>() allocates for n rows.
-template <typename Row, StartMarks marks> std::uint64_t invert_memory(std::uint64_t n)
+template <typename Row, StartMarks marks> std::uint64_t invert_memory(std::size_t n)
 {
-    return n * sizeof(Row) + PieceWalk<Row, marks>::memory(n) + max_samples;
+    return std::uint64_t{n} * sizeof(Row) + PieceWalk<Row, marks>::memory(n) + max_samples;
 }
 
 // inverse_bwt() on text[0..n), n > 0, with rows of type Row, which must number n rows beside the
@@ -510,7 +507,8 @@ bool invert(unsigned char* bytes, std::size_t n, const InverseBwtSettings& setti
 {
     // Linux hands out memory it may not have when it is touched: refuse what does not fit
     // before anything is allocated.
-    if (invert_memory<Row, marks>(n) > settings.memory_limit) {
+    const std::uint64_t needed = invert_memory<Row, marks>(n);
+    if (needed > settings.memory_limit || needed > std::numeric_limits<std::size_t>::max()) {
         throw std::bad_alloc();
     }
     const LaneCounts<Row> counts = count_bytes<Row>(bytes, n);
@@ -564,7 +562,7 @@ bool invert(unsigned char* bytes, std::size_t n, const InverseBwtSettings& setti
 
 } // namespace
 
-std::uint64_t inverse_bwt_memory(std::uint64_t n, InverseBwtRows narrowest_rows)
+std::uint64_t inverse_bwt_memory(std::size_t n, InverseBwtRows narrowest_rows)
 {
     if (n == 0) {
         return 0;
@@ -631,7 +629,7 @@ std::size_t row_of_rotation(const unsigned char* last_column, std::size_t n, std
     for (std::size_t step = forward ? shift : n - shift; step > 0; --step) {
         at = rows[at];
     }
-    return at;
+    return static_cast<std::size_t>(at);
 }
 
 template std::size_t row_of_rotation(const unsigned char*, std::size_t, std::size_t,

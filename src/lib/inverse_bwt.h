@@ -30,7 +30,7 @@ struct InverseBwtSettings {
 
 // The most bytes inverse_bwt() allocates for a text of n bytes with rows no narrower than
 // `narrowest_rows`: the row array and the walks' tables.
-std::uint64_t inverse_bwt_memory(std::uint64_t n,
+std::uint64_t inverse_bwt_memory(std::size_t n,
                                  InverseBwtRows narrowest_rows = InverseBwtRows::marked_32);
 
 // Decides whether text[0..n) is the plain cyclic transform of some word (the last column of the
