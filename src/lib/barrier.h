@@ -38,11 +38,10 @@ template <class Completion> class Barrier {
             return;
         }
         // The others are often about to arrive: watching the round for a while is cheaper than
-        // being put to sleep and woken. 8 threads with nothing to do between rounds: 1.5 us a
-        // round, against 36-45 us arriving under the lock and sleeping at once, and 17-26 us
-        // for std::barrier. With more threads than CPUs, though, a watching thread holds a CPU
-        // that one yet to arrive is waiting for: the sorter's tests, with 3 and 4 threads on 2
-        // CPUs, took 314 s watching and 78 s sleeping at once.
+        // being put to sleep and woken (8 threads with nothing to do between rounds: 1.5 us a
+        // round against 36-45 us sleeping at once). With more threads than CPUs, though, a
+        // watching thread holds a CPU that one yet to arrive is waiting for, so threads then
+        // sleep at once (the sorter's tests, 3 and 4 threads on 2 CPUs: 78 s against 314 s).
         for (unsigned spin = 0; spin < spin_limit_; ++spin) {
             if (round_.load(std::memory_order_acquire) != round) {
                 return;

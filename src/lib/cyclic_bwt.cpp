@@ -51,8 +51,6 @@ template <class Entry>
 std::size_t transform_root(unsigned char* bytes, std::size_t root_length, std::size_t start,
                            const BwtSettings& settings, bool find_row)
 {
-    // On the system's usual pages: asking for huge pages on 2^26 bytes of DNA saved 0.06 s in
-    // the sort and cost 0.6 s in the kernel, clearing the newly faulted 2 MiB pages.
     const auto suffix_array = std::make_unique_for_overwrite<Entry[]>(root_length);
     // The word repeats with period root_length, so its first root_length bytes are a rotation of
     // the root. The suffix array, not in use yet, lends the scratch space.

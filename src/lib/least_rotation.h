@@ -12,5 +12,6 @@ struct LeastRotation {
 // Finds the lexicographically least rotation of `word` (bytes compared as unsigned values) and the
 // length of its primitive root, in linear time with constant extra memory. The word is split
 // into up to `threads` parts, searched at the same time. An empty word gives {0, 0}.
-// Throws std::bad_alloc where a thread cannot be started.
+// Throws std::bad_alloc where the parts' tables cannot be allocated; a thread that cannot be
+// started means fewer threads.
 LeastRotation least_rotation(std::string_view word, unsigned threads = 1);

@@ -23,9 +23,8 @@
 namespace suffix_sort::detail {
 
 // How far ahead, in slots, the scans fetch the text an entry points to: the scans are bound by
-// those reads, which miss the cache on long words. 64 against 32 on 2^24 bytes: dna 0.99, text
-// 0.91, random 1.00 of the time; 128 with SA fetched 256 slots ahead on one thread, against 64
-// without, on 2^26 bytes: dna 0.975, english 0.986, random 0.963.
+// those reads, which miss the cache on long words (2^26 bytes of DNA, one thread: 128 with SA
+// fetched 256 slots ahead took 0.975 of the time of 64 without).
 inline constexpr unsigned prefetch_distance = 128;
 
 // Fetches the text before the position an entry holds, which a later step will read.
@@ -62,17 +61,14 @@ template <class Step, class Flags, class NextSlot, class Index = typename Flags:
 
 // The largest alphabet whose passes per bucket are shared by threads: each round of a shared
 // scan deals out every symbol's bucket to every thread, and over many symbols the many small
-// buckets cut the rounds short. 2^24 bytes on 8 CPUs, min of 5: 1024 against 256, periodic
-// (337 names below the top) 0.964, dna 0.959; 4096 against 1024, dna 1.09; 16384 against 256
-// in a first trial, dna 1.07.
+// buckets cut the rounds short (2^24 bytes of DNA, 8 threads: 1024 took 0.959 of the time of
+// 256, and 4096 1.09 of the time of 1024).
 inline constexpr std::size_t largest_shared_alphabet = 1024;
 
 // The fewest threads that share a scan. A shared scan reads and writes each slot twice, and a
 // level whose scans are shared names its substrings apart from the induction, so that two
-// threads sharing took longer than one (2^26 bytes, least of 3 interleaved runs: dna 1.09,
-// periodic 1.28, random 1.08, english 0.93). Two threads that leave the scans to one took 0.74
-// (fibonacci) to 0.89 (dna, english) of the time of two sharing; on 3 threads, sharing took
-// dna 0.92, english 0.88, periodic 0.88, random 0.94 and fibonacci 1.10 of the time of not.
+// threads sharing took longer than one, while three gain by it (2^26 bytes of DNA: two sharing
+// 1.09 of one thread's time; three sharing 0.92 of the time of three not sharing).
 inline constexpr unsigned fewest_sharing_threads = 3;
 
 // Whether the threads `parallel` gives are enough to share the scans of a level of n slots,

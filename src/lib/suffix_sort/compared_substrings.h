@@ -27,10 +27,8 @@ inline constexpr std::uint64_t largest_keyed_alphabet = std::uint64_t{1} << 31;
 
 // Whether the LMS substrings of a level of n positions over `alphabet` symbols are sorted by
 // comparison rather than by an induction: alphabets larger than any the scans share, of at most
-// most_positions_per_symbol_compared positions per symbol. 2^26 bytes on CPU 8, clocks around
-// the sorting and naming of the substrings: english's first level below the top (21.7 million
-// names of 2.1 million kinds) 0.84-0.90 s against 1.27 s; dna's second (6.3 million of 2.8
-// million) 0.17 s against 0.34 s, its third 0.02 s against 0.05 s.
+// most_positions_per_symbol_compared positions per symbol (english's first level below the
+// top, 2^26 bytes, one thread: sorting and naming 0.84-0.90 s against 1.27 s by induction).
 template <class Index> bool compares_lms_substrings(Index n, Index alphabet)
 {
     return alphabet > largest_shared_alphabet && alphabet <= largest_keyed_alphabet &&
@@ -132,9 +130,9 @@ template <class Text, class Index> class SeededKeys {
 };
 
 // The shortest run whose keys are sorted by their bytes rather than by comparison, where the
-// passes over the byte counts cost less than a comparison sort's mispredicted branches. Clocks
-// around the sorting and naming on english's first level below the top (2^26 bytes, CPU 8,
-// least of 3): 0.618 s from 64, 0.572 s from 256, 0.607 s from 1024, 0.706 s by comparison.
+// passes over the byte counts cost less than a comparison sort's mispredicted branches
+// (english's first level below the top, 2^26 bytes: sorting and naming 0.572 s from 256,
+// 0.607-0.618 s from 1024 or 64).
 inline constexpr std::size_t shortest_run_sorted_by_bytes = 256;
 
 // Sorts entries[0..count) by key(entry), a number below 2^key_bits, a byte at a time from the

@@ -131,7 +131,8 @@ void count_small_alphabet(Text text, Index begin, Index end, Index* table, Index
 // largest_shared_alphabet symbols, and a text of more than one block, the text is split into
 // one part per thread, each counted into a table of its own; the tables are then summed. Larger
 // alphabets are counted on one thread, as a table per thread would take too much memory. Throws
-// std::bad_alloc when the tables cannot be allocated or a thread cannot be started.
+// std::bad_alloc when the tables cannot be allocated; a thread that cannot be started means
+// fewer threads.
 template <class Text, class Index>
 void count_symbols(Text text, Index n, Index* counts, Index alphabet, const Parallel& parallel)
 {
@@ -356,9 +357,9 @@ inline constexpr std::uint64_t seeding_ring = 2 * seeding_lag;
 // seed_lms_positions() does, for a large alphabet: there both the tail and the slot it gives
 // miss the cache, and the slot is known only once the tail is read. So each position found has
 // its tail fetched, is moved on `lag` positions later (the tails still in the order found) and
-// has its slot fetched, and is written `lag` positions later again. 2^26 bytes, perf samples of
-// the seeding: english on CPUs 0-7, 32-bit names, 0.62 of them; dna on CPU 8, 16-bit and 32-bit
-// names, 0.78 and 0.55. Over bytes, whose tails stay in the cache, it gained nothing.
+// has its slot fetched, and is written `lag` positions later again (English-like text, 2^26
+// bytes, 32-bit names: 0.62 of the seeding's perf samples). Over bytes, whose tails stay in the
+// cache, it gained nothing.
 //
 // `keys` may write something of each position beside it: it is told keys.found(k, p) of the
 // kth position found (from the right), keys.fetch(slot) when its slot is known and
@@ -408,9 +409,8 @@ inline constexpr std::uint64_t largest_alphabet_seeded_in_parts = 65536;
 // moves the tails down past them. On several threads the positions are found and placed in
 // parts, over at most largest_shared_alphabet symbols, and over at most
 // largest_alphabet_seeded_in_parts where the threads are enough to share a scan; the order
-// within a bucket is the same. DNA's first level below the top (2^26 bytes, 19.6 million names
-// of 14230 kinds) took 53.6 ms in turn on one thread, and in parts 64.5 ms on 2 threads, 47.7
-// on 3, 36.4 on 4 and 19.2 on 8.
+// within a bucket is the same (DNA's first level below the top, 2^26 bytes: 53.6 ms in turn,
+// in parts 64.5 ms on 2 threads and 47.7 ms on 3).
 template <class Text, class Index>
 void seed_lms_positions(Text text, Index n, Index alphabet, Index* tails, Index* sa,
                         const Parallel& parallel)

@@ -42,10 +42,9 @@ template <class Text, class Index>
 inline constexpr bool sorts_by_substring_keys =
     keyed_symbol_bits<Text> != 0 && std::is_same_v<Index, std::uint32_t>;
 
-// The fewest threads that sort the LMS substrings of 16-bit symbols by keys. On DNA's first
-// level below the top (2^26 bytes, 19.6 million names of 14230 kinds, least of 3 runs), where
-// the induction names the substrings on one thread, the keys took 575 ms against 398 on one
-// thread, 323 against 380 on two, 154 against 308 on four and 91 against 291 on eight.
+// The fewest threads that sort the LMS substrings of 16-bit symbols by keys (DNA's first level
+// below the top, 2^26 bytes: 323 ms against the induction's 380 on two threads, 575 against 398
+// on one).
 inline constexpr unsigned fewest_threads_keying_wide_symbols = 2;
 
 // Whether the LMS substrings of a level of symbols [0, alphabet) read through Text are sorted by
@@ -79,13 +78,13 @@ template <unsigned bits, unsigned key_bits> constexpr unsigned keyed_symbols()
 }
 
 // The top bits of a key that number its bucket. Fewer buckets have fewer places to write at
-// once while the entries are placed, and larger buckets to sort: DNA, 2^26 bytes, CPU 8, least
-// of 5 interleaved runs, placing and sorting took 341 ms over 16 bits, 268 over 12, 274 over
-// 11, 279 over 10, 284 over 13; on CPUs 0-7, 79 ms over 16 bits and 65 over 12.
+// once while the entries are placed, and larger buckets to sort (DNA, 2^26 bytes, one thread:
+// placing and sorting 268 ms over 12 bits, 274-341 ms over 10, 11, 13 or 16).
 inline constexpr unsigned key_bucket_bits = 12;
 
 // The shortest word whose LMS substrings are sorted by keys: on shorter ones the passes over
-// the buckets took longer than the induction (measured over 2^16 buckets).
+// the buckets take longer than the induction (DNA, 2^10 symbols: 0.35 ms by keys against
+// 0.17-0.23 ms).
 inline constexpr std::uint64_t shortest_keyed_word = std::uint64_t{1} << 16;
 
 // The most 64-bit entries sorted through the buffers of all threads together; more are first
@@ -377,7 +376,8 @@ inline constexpr std::size_t bucket_runs_per_thread = 16;
 // thread is free, and the order named in blocks. Stretches of more than `largest_buffered` entries
 // are split in place, not buffered (tests make it small). Takes 2 * largest_buffered entries and a
 // table of 2^12 counts per thread. Assumes n < 2^31 and largest_buffered >= 1. Throws
-// std::bad_alloc where those cannot be allocated or a thread started.
+// std::bad_alloc where those cannot be allocated; a thread that cannot be started means fewer
+// threads.
 template <class Text, class Index>
 std::optional<std::pair<Index, Index>>
 sort_and_name_lms_substrings_by_keys(Text text, Index n, TopBitFlags<Index> slots,

@@ -82,7 +82,7 @@ template <class Index> bool kept(const Index* reduced, Index j)
 // it take (each takes at most three tables of its alphabet, at most its length, and lends on at
 // least as much); otherwise the spare memory. On English-like text the first level's recursion,
 // of 54190 names, then works in its gap, shorter than its spare memory, and the level keeps its
-// counts (2^26 bytes, least of 5 interleaved runs: 0.941 of the time on one CPU, 0.974 on 8).
+// counts (2^26 bytes, one thread: 0.941 of the time).
 template <class Index>
 Spare<Index> recursion_memory(Spare<Index> gap, Spare<Index> spare, Index length)
 {
@@ -92,8 +92,8 @@ Spare<Index> recursion_memory(Spare<Index> gap, Spare<Index> spare, Index length
 
 // Counts a level's symbols again after its recursion where it worked in `lent`, the level's
 // spare memory, which may hold the counts. A recursion in the gap leaves them as they are
-// (English-like text, 2^26 bytes, least of 5 interleaved runs against counting again after
-// every recursion: 0.977 of the time on one CPU). The top level has no spare memory.
+// (English-like text, 2^26 bytes, one thread: 0.977 of the time of counting again after every
+// recursion). The top level has no spare memory.
 template <class Text, class Index>
 void recount_if_lent(Buckets<Text, Index>& buckets, Spare<Index> spare, Spare<Index> lent)
 {
@@ -252,10 +252,9 @@ void map_to_lms_positions(Index* sa, const Index* lms, Index begin, Index end)
 
 // Whether a level of n symbols may name its LMS substrings during its first induction: where
 // the threads are too few to share a scan or the level is one block, and the index has two bits
-// to spare. Otherwise the substrings are compared, in blocks on several threads: on 8 CPUs
+// to spare. Otherwise the substrings are compared, in blocks on several threads: on 8 threads
 // naming in the induction (in the levels whose scans run on one thread) gained nothing (2^26
-// bytes, least wall time of 5 interleaved runs against comparing: dna 1.019, english 1.004,
-// periodic 1.022).
+// bytes of DNA: 1.019 of the time of comparing).
 template <class Index> bool may_name_in_induction(Index n, const Parallel& parallel)
 {
     return detail::group_marks_fit(n) && !detail::threads_share_scans(n, parallel);
@@ -472,16 +471,11 @@ inline constexpr std::uint64_t most_positions_per_name_doubled_alone = 2;
 
 // Whether the level of n positions over `names` names below the top is sorted by prefix
 // doubling: where it has more names than the threads share the scans of, names many beside
-// its length, so that few rounds sort it, and the spare memory holds a table of n entries.
-// 2^26 bytes on CPUs 0-7, the first such level: english (21.7 million names of 2.1 million
-// kinds) 0.77 s against 2.69 s for the induction, random bytes (12.6 million of 7.4 million)
-// 0.81 against 1.86, dna's second level (6.3 million of 2.8 million) 0.53 against 1.04; dna's
-// first (19.6 million of 14230), in a first trial, 2.15 against 2.31. The whole process,
-// least of 3 interleaved runs: english 0.58 of the time, random 0.66, dna 0.91, periodic and
-// fibonacci unchanged (no such level). On one thread, where the induction names the
-// substrings itself, only the levels of at most 2 positions per name gain: random bytes
-// 0.855 of the whole process's time (2 threads 0.852), while english's level took 2.5-2.8 s
-// against 2.1-2.3 s and dna's second 1.03-1.15 s against 0.66 s.
+// its length, so that few rounds sort it, and the spare memory holds a table of n entries
+// (English-like text's first level below the top, 2^26 bytes, 8 threads: 0.77 s against 2.69 s
+// by induction). On one or two threads, where the induction names the substrings itself, only
+// the levels of at most 2 positions per name gain (random bytes' shortened word, 2^26 bytes,
+// one thread: 0.855 of the whole process's time).
 template <class Index>
 bool doubling_pays(Index n, Index names, Spare<Index> spare, const Parallel& parallel)
 {
@@ -496,10 +490,9 @@ bool doubling_pays(Index n, Index names, Spare<Index> spare, const Parallel& par
 // sort_rotations() does, overwriting the word: by prefix doubling where doubling_pays(),
 // otherwise by induction. Names are first rewritten as the narrowest of bytes, 16-bit and
 // (under 64-bit indices) 32-bit symbols that holds them, so that the scans' reads, which go
-// anywhere in the word, come from a smaller part of the memory. 2^26 bytes, least of 5
-// interleaved runs: against 32-bit names on CPU 8, fibonacci 0.90, periodic 0.92, dna 0.96 of
-// the time; 32-bit against 64-bit names, 64-bit indices, english 0.97, random 0.98, dna 0.98
-// on CPU 8, and 0.87-0.94, 1.01-1.02, 0.95 on CPUs 0-7.
+// anywhere in the word, come from a smaller part of the memory (2^26 bytes, one thread:
+// fibonacci took 0.90 of its time with 32-bit names; with 64-bit indices, english 0.97 of its
+// time with 64-bit names).
 template <class Index>
 void sort_names(Index* word, Index n, Index names, Index* sa, Spare<Index> spare, Progress progress,
                 const Parallel& parallel)

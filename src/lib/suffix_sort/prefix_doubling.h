@@ -288,7 +288,8 @@ template <class Index> class DoublingRound {
 // `parallel` gives, overwriting the word; for a Lyndon word they sort as its rotations do.
 // `work`: n entries, overwritten. Assumes n >= 1, names >= 1 and that the index's top bit is
 // free. Takes a buffer of up to longest_buffered_group keyed entries per thread, and a few bytes
-// per block. Throws std::bad_alloc where those cannot be allocated or a thread started.
+// per block. Throws std::bad_alloc where those cannot be allocated; a thread that cannot be
+// started means fewer threads.
 template <class Index>
 void sort_by_doubling(Index* word, Index n, Index names, Index* sa, Index* work,
                       const Parallel& parallel)
