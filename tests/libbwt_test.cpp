@@ -213,6 +213,9 @@ bool primitive(const std::string& word)
 // power of a shorter root needs less, and may go on). On one thread and several.
 TEST(Library, MemoryLimitIsWhatTheMemoryFunctionsGive)
 {
+    if (!counted_allocations::counting()) {
+        GTEST_SKIP() << "the sanitizer's runtime owns operator new: allocations are not counted";
+    }
     std::vector<std::string> words = words_of_every_route();
     for (std::string& word : threaded_words()) {
         words.push_back(std::move(word));
@@ -251,6 +254,9 @@ TEST(Library, MemoryLimitIsWhatTheMemoryFunctionsGive)
 // buffer as it was, or, where only a thread could not be started, succeeds on fewer threads.
 TEST(Library, AllocationThatFailsLeavesTheBufferAsItWas)
 {
+    if (!counted_allocations::counting()) {
+        GTEST_SKIP() << "the sanitizer's runtime owns operator new: allocations cannot be failed";
+    }
     std::mt19937 rng(43);
     const std::string long_word = word_with_repeats(rng, (std::size_t{1} << 20) + 3, 6, 'a', 900);
     for (const std::string& word :

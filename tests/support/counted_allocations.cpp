@@ -5,6 +5,15 @@
 #include <limits>
 #include <new>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define BWT_SANITIZER_OWNS_NEW 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BWT_SANITIZER_OWNS_NEW 1
+#endif
+
 namespace {
 
 std::atomic<std::int64_t> live{0};
@@ -12,6 +21,8 @@ std::atomic<std::int64_t> base{0};
 std::atomic<std::int64_t> highest{0};
 std::atomic<std::uint64_t> count{0};
 std::atomic<std::uint64_t> failing_from{std::numeric_limits<std::uint64_t>::max()};
+
+#ifndef BWT_SANITIZER_OWNS_NEW
 
 // Each block keeps its size just before the bytes handed out, in a header as large as the
 // alignment asked for.
@@ -51,9 +62,20 @@ void release(void* pointer) noexcept
     std::free(bytes - header);
 }
 
+#endif
+
 } // namespace
 
 namespace counted_allocations {
+
+bool counting()
+{
+#ifdef BWT_SANITIZER_OWNS_NEW
+    return false;
+#else
+    return true;
+#endif
+}
 
 void restart()
 {
@@ -79,6 +101,8 @@ void fail_after(std::uint64_t allowed)
 }
 
 } // namespace counted_allocations
+
+#ifndef BWT_SANITIZER_OWNS_NEW
 
 void* operator new(std::size_t size)
 {
@@ -139,3 +163,5 @@ void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept
 {
     release(pointer);
 }
+
+#endif

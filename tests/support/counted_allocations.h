@@ -8,6 +8,9 @@
 
 namespace counted_allocations {
 
+// Whether allocations are counted: not in sanitizer builds, whose runtimes own operator new.
+bool counting();
+
 // Starts a new count: the peak from now on is measured above what is live now, and no
 // allocation is set to fail.
 void restart();
