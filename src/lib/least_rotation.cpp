@@ -1,6 +1,7 @@
 #include "least_rotation.h"
 
 #include "run_together.h"
+#include "thread_team.h"
 
 #include <algorithm>
 #include <bit>
@@ -208,6 +209,24 @@ LeastRotation least_in_part(DoubledWord w, unsigned char least, std::size_t begi
     }
 }
 
+// for_each_part() on the threads of `team`, where there is one.
+template <class Work>
+void for_each_part_on(ThreadTeam* team, unsigned threads, std::size_t parts, Work work)
+{
+    auto used = static_cast<unsigned>(std::min<std::size_t>(threads, parts));
+    if (team == nullptr || used <= 1) {
+        for_each_part(threads, parts, work);
+        return;
+    }
+    team->run(
+        used, [&](unsigned count) { used = count; },
+        [&](unsigned first) {
+            for (std::size_t part = first; part < parts; part += used) {
+                work(part);
+            }
+        });
+}
+
 // The least rotation found by searching parts of `part_length` < n bytes on several threads, or
 // nothing where a comparison reached part_length bytes. Each comparison stops there, so no part
 // costs more than about twice its length, and the merge of the parts' starts at most
@@ -216,12 +235,12 @@ LeastRotation least_in_part(DoubledWord w, unsigned char least, std::size_t begi
 // rotation is among the parts' starts: there is one, and the word is primitive. Leaves the
 // word's least byte in `least_of_word` either way.
 std::optional<LeastRotation> least_in_parts(DoubledWord w, std::size_t part_length,
-                                            std::size_t parts, unsigned threads,
+                                            std::size_t parts, unsigned threads, ThreadTeam* team,
                                             unsigned char& least_of_word)
 {
     std::vector<std::size_t> found(parts);
     std::vector<unsigned char> least_of_part(parts);
-    for_each_part(threads, parts, [&](std::size_t part) {
+    for_each_part_on(team, threads, parts, [&](std::size_t part) {
         const std::size_t begin = part * part_length;
         const std::size_t end = std::min(w.n, begin + part_length);
         least_of_part[part] = least_byte(w.bytes, begin, end);
@@ -249,6 +268,11 @@ std::optional<LeastRotation> least_in_parts(DoubledWord w, std::size_t part_leng
 
 LeastRotation least_rotation(std::string_view word, unsigned threads)
 {
+    return least_rotation(word, threads, nullptr);
+}
+
+LeastRotation least_rotation(std::string_view word, unsigned threads, ThreadTeam* team)
+{
     const DoubledWord w{reinterpret_cast<const unsigned char*>(word.data()), word.size()};
     if (w.n == 0) {
         return {0, 0};
@@ -259,7 +283,7 @@ LeastRotation least_rotation(std::string_view word, unsigned threads)
         return least_in_part(w, least_byte(w.bytes, 0, w.n), 0, w.n, w.n);
     }
     unsigned char least = 0;
-    if (const auto found = least_in_parts(w, part_length, parts, threads, least)) {
+    if (const auto found = least_in_parts(w, part_length, parts, threads, team, least)) {
         return *found;
     }
     // The parts could not tell: one pass over the whole word, which compares rotations in full.

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+class ThreadTeam;
+
 struct LeastRotation {
     std::size_t start;  // the word rotated left by `start` places is its least rotation
     std::size_t period; // length of that rotation's primitive root; it divides the word's length
@@ -15,3 +17,8 @@ struct LeastRotation {
 // Throws std::bad_alloc where the parts' tables cannot be allocated; a thread that cannot be
 // started means fewer threads.
 LeastRotation least_rotation(std::string_view word, unsigned threads = 1);
+
+// As above, the parts searched on the threads of `team` (at most `threads` of them), which no
+// one else uses meanwhile, instead of on threads started for the search; on threads of its own
+// where `team` is null.
+LeastRotation least_rotation(std::string_view word, unsigned threads, ThreadTeam* team);

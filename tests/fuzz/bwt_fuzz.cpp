@@ -17,6 +17,7 @@
 #include "cyclic_bwt.h"
 #include "inverse_bwt.h"
 #include "least_rotation.h"
+#include "thread_team.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +71,15 @@ std::string build_word(const std::uint8_t* data, std::size_t size)
     return word.substr(0, longest_word);
 }
 
+// Threads kept for the whole run and lent to every search and sort, the most that any of them
+// uses: started per input they would be a dozen threads an input, and AddressSanitizer keeps
+// about 190 bytes for every thread that has ended, some 1 GB an hour.
+ThreadTeam& kept_threads()
+{
+    static ThreadTeam team(5);
+    return team;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -80,17 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string word = build_word(data, size);
     const std::string root = lyndon_root(word);
     // The search split into parts, one per thread, finds the same rotation and root.
-    const LeastRotation in_parts = least_rotation(word, 5);
+    const LeastRotation in_parts = least_rotation(word, 5, &kept_threads());
     if (in_parts.period != root.size() ||
         (word.substr(in_parts.start) + word.substr(0, in_parts.start))
                 .compare(0, root.size(), root) != 0) {
         fail("the least-rotation search in parts differs from the one in one pass", word.size());
     }
-    const std::string sorted = sorter_transform(root);
+    const std::string sorted = sorter_transform(root, every_sorter_setup[0], {}, &kept_threads());
     const std::string expected_sorted = divbwt_transform(root);
     for (const SorterSetup& setup : every_sorter_setup) {
-        const std::string by_form =
-            &setup == &every_sorter_setup[0] ? sorted : sorter_transform(root, setup);
+        const std::string by_form = &setup == &every_sorter_setup[0]
+                                        ? sorted
+                                        : sorter_transform(root, setup, {}, &kept_threads());
         if (by_form != expected_sorted) {
             fail("the sorter's transform of the Lyndon root differs from divbwt's", word.size());
         }

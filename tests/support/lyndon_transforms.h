@@ -56,13 +56,14 @@ inline constexpr SorterSetup every_sorter_setup[] = {
 // Replaces the Lyndon word `root` by its cyclic transform by suffix_sort::lyndon_bwt, run as
 // `setup` says, reporting its progress to `report`.
 inline void sort_in_place(std::string& root, const SorterSetup& setup,
-                          suffix_sort::ProgressReport report = {})
+                          suffix_sort::ProgressReport report = {}, ThreadTeam* team = nullptr)
 {
     auto* const bytes = reinterpret_cast<unsigned char*>(root.data());
     suffix_sort::SortOptions options;
     options.report = report;
     options.threads = setup.threads;
     options.block = setup.block;
+    options.team = team;
     if (setup.form == SorterForm::wide_index) {
         std::vector<std::uint64_t> workspace(root.size());
         suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data(), options);
@@ -78,9 +79,10 @@ inline void sort_in_place(std::string& root, const SorterSetup& setup,
 // The cyclic transform of the Lyndon word `root` by sort_in_place().
 inline std::string sorter_transform(std::string root,
                                     const SorterSetup& setup = every_sorter_setup[0],
-                                    suffix_sort::ProgressReport report = {})
+                                    suffix_sort::ProgressReport report = {},
+                                    ThreadTeam* team = nullptr)
 {
-    sort_in_place(root, setup, report);
+    sort_in_place(root, setup, report, team);
     return root;
 }
 

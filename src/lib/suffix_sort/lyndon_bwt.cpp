@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -556,9 +557,10 @@ void transform_lyndon_word(unsigned char* text, Index n, Flags slots, const Sort
 {
     // Blocks of whole 64-bit words of a flag bit vector, so that no two threads write one word.
     const unsigned threads = std::max(options.threads, 1u);
-    ThreadTeam team(threads);
+    std::optional<ThreadTeam> own_team;
+    ThreadTeam* const team = options.team != nullptr ? options.team : &own_team.emplace(threads);
     const Parallel parallel{threads, std::max<std::size_t>(64, (options.block + 63) / 64 * 64),
-                            &team};
+                            team};
     const Progress progress{options.report, 0, 1};
     progress.at(0);
     Index counts[256];

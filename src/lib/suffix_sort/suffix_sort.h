@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class ThreadTeam;
+
 namespace suffix_sort {
 
 // The longest word whose flags the 32-bit sorter keeps in the top bit of each index; longer
@@ -52,6 +54,12 @@ struct SortOptions {
     // take one block per thread. Tests set it small so that block boundaries are crossed on
     // short words.
     std::size_t block = std::size_t{1} << 16;
+    // Threads lent for the sort's passes, used by this sort alone while it runs, or none: the
+    // sort then starts a team of `threads` of its own and ends it on return. A caller that
+    // sorts many short words keeps one team for all of them, so that no sort starts a thread
+    // (AddressSanitizer keeps about 190 bytes for every thread that has ended). The passes run
+    // on at most `threads` of its threads, and on fewer where the team is smaller.
+    ::ThreadTeam* team = nullptr;
 };
 
 // The most bytes that lyndon_bwt() allocates besides the workspace and the bit vector of flags
