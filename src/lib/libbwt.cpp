@@ -133,12 +133,8 @@ int transform(unsigned char* word, size_t n, size_t* row, const bwt_options* opt
             }
             return BWT_OK;
         }
-        const BwtSettings settings = call.transform_settings();
-        std::size_t found_row = 0;
-        cyclic_bwt(word, n, settings, row != nullptr ? &found_row : nullptr);
-        if (row != nullptr) {
-            *row = found_row;
-        }
+        // The row is stored only once the transform has succeeded.
+        cyclic_bwt(word, n, call.transform_settings(), row);
         return BWT_OK;
     });
 }
