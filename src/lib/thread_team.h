@@ -13,7 +13,7 @@
 // Up to `threads` - 1 helper threads, started once and kept until the team is destroyed; the
 // calling thread makes one more. Each pass hands its bodies to them instead of starting threads:
 // a sort of a few kilobytes runs some hundred passes, and AddressSanitizer keeps about 190 bytes
-// for every thread that has ended, which grew a fuzzing run past 2 GB in an hour. A helper that
+// for every thread that has ended, which grew a fuzzing run's memory by 0.4 MB/s. A helper that
 // cannot be started is done without.
 class ThreadTeam {
   public:
