@@ -1,6 +1,5 @@
 #include "least_rotation.h"
 
-#include "run_together.h"
 #include "thread_team.h"
 
 #include <algorithm>
@@ -209,24 +208,6 @@ LeastRotation least_in_part(DoubledWord w, unsigned char least, std::size_t begi
     }
 }
 
-// for_each_part() on the threads of `team`, where there is one.
-template <class Work>
-void for_each_part_on(ThreadTeam* team, unsigned threads, std::size_t parts, Work work)
-{
-    auto used = static_cast<unsigned>(std::min<std::size_t>(threads, parts));
-    if (team == nullptr || used <= 1) {
-        for_each_part(threads, parts, work);
-        return;
-    }
-    team->run(
-        used, [&](unsigned count) { used = count; },
-        [&](unsigned first) {
-            for (std::size_t part = first; part < parts; part += used) {
-                work(part);
-            }
-        });
-}
-
 // The least rotation found by searching parts of `part_length` < n bytes on several threads, or
 // nothing where a comparison reached part_length bytes. Each comparison stops there, so no part
 // costs more than about twice its length, and the merge of the parts' starts at most
@@ -240,7 +221,7 @@ std::optional<LeastRotation> least_in_parts(DoubledWord w, std::size_t part_leng
 {
     std::vector<std::size_t> found(parts);
     std::vector<unsigned char> least_of_part(parts);
-    for_each_part_on(team, threads, parts, [&](std::size_t part) {
+    for_each_part(team, threads, parts, [&](std::size_t part) {
         const std::size_t begin = part * part_length;
         const std::size_t end = std::min(w.n, begin + part_length);
         least_of_part[part] = least_byte(w.bytes, begin, end);

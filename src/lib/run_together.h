@@ -1,7 +1,6 @@
 // Work run on several threads at once.
 #pragma once
 
-#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -72,26 +71,4 @@ template <class Body> unsigned run_together(unsigned threads, Body body)
 {
     return run_together(
         threads, [](unsigned) {}, body);
-}
-
-// Calls work(part) for every part in [0, parts), each exactly once: with one thread, or where
-// there is one part, in order on the calling thread; otherwise spread over up to `threads`
-// threads, the calling thread among them, each taking every count-th part of the count threads
-// that started. Returns when all are done.
-template <class Work> void for_each_part(unsigned threads, std::size_t parts, Work work)
-{
-    unsigned used = static_cast<unsigned>(std::min<std::size_t>(threads, parts));
-    if (used > 1) {
-        run_together(
-            used, [&](unsigned count) { used = count; },
-            [&](unsigned first) {
-                for (std::size_t part = first; part < parts; part += used) {
-                    work(part);
-                }
-            });
-        return;
-    }
-    for (std::size_t part = 0; part < parts; ++part) {
-        work(part);
-    }
 }

@@ -2,7 +2,11 @@
 // each start threads of their own.
 #pragma once
 
+#include "run_together.h"
+
+#include <algorithm>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -109,3 +113,39 @@ class ThreadTeam {
     bool stopping_ = false;
     std::vector<std::thread> helpers_;
 };
+
+// Runs body(t) for every t in [0, count) at the same time, body(0) on the calling thread: on the
+// threads of `team` where it is not null, otherwise on threads started for the call, as
+// run_together() does. count is at most `threads`, and fewer where fewer threads could be had;
+// prepare(count) runs first. Returns count.
+template <class Prepare, class Body>
+unsigned run_on(ThreadTeam* team, unsigned threads, Prepare prepare, Body body)
+{
+    if (team != nullptr) {
+        return team->run(threads, prepare, body);
+    }
+    return run_together(threads, prepare, body);
+}
+
+// Calls work(part) for every part in [0, parts), each exactly once: with one thread, or where
+// there is one part, in order on the calling thread; otherwise spread over up to `threads`
+// threads as run_on() gives them, the calling thread among them, each taking every count-th part
+// of the count threads that run. Returns when all are done.
+template <class Work>
+void for_each_part(ThreadTeam* team, unsigned threads, std::size_t parts, Work work)
+{
+    auto used = static_cast<unsigned>(std::min<std::size_t>(threads, parts));
+    if (used <= 1) {
+        for (std::size_t part = 0; part < parts; ++part) {
+            work(part);
+        }
+        return;
+    }
+    run_on(
+        team, used, [&](unsigned count) { used = count; },
+        [&](unsigned first) {
+            for (std::size_t part = first; part < parts; part += used) {
+                work(part);
+            }
+        });
+}

@@ -136,7 +136,7 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
             start_round(0);
             sync.emplace(count, next_pass);
         };
-        run_on_threads(parallel_, threads_, prepare, [&](unsigned t) {
+        run_on(parallel_.team, threads_, prepare, [&](unsigned t) {
             while (begin_ < n_) {
                 read(t);
                 sync->arrive_and_wait();

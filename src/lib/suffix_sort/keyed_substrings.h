@@ -485,8 +485,8 @@ sort_and_name_lms_substrings_by_keys(Text text, Index n, TopBitFlags<Index> slot
     const std::size_t buffered =
         static_cast<std::size_t>(std::min<std::uint64_t>(largest_buffered, m));
     const auto buffers = std::make_unique_for_overwrite<Entry[]>(2 * buffered * parts);
-    run_on_threads(
-        parallel, static_cast<unsigned>(parts), [](unsigned) {},
+    run_on(
+        parallel.team, static_cast<unsigned>(parts), [](unsigned) {},
         [&](unsigned t) {
             KeyedStretches<Text, Index> sorter(text, n, slots, entries,
                                                buffers.get() + 2 * buffered * t, buffered);

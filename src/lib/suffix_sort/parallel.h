@@ -1,7 +1,6 @@
 // Passes whose steps are independent, split into blocks and run on several threads.
 #pragma once
 
-#include "run_together.h"
 #include "thread_team.h"
 
 #include <algorithm>
@@ -48,35 +47,10 @@ template <class Index> std::size_t padded_table_stride(std::size_t entries)
     return (entries + line - 1) / line * line + line;
 }
 
-// Runs body(t) for every t in [0, count) at the same time, as run_together() does, on the
-// team's threads where there is a team; count is at most `threads`, and fewer where fewer
-// threads could be had. Calls prepare(count) first. Returns count.
-template <class Prepare, class Body>
-unsigned run_on_threads(const Parallel& parallel, unsigned threads, Prepare prepare, Body body)
-{
-    if (parallel.team != nullptr) {
-        return parallel.team->run(threads, prepare, body);
-    }
-    return run_together(threads, prepare, body);
-}
-
-// Calls work(b) for every block b in [0, blocks) on the threads, as for_each_part() does.
+// Calls work(b) for every block b in [0, blocks) on the sort's threads, as for_each_part() does.
 template <class Work> void for_each_block(const Parallel& parallel, std::size_t blocks, Work work)
 {
-    auto used = static_cast<unsigned>(std::min<std::size_t>(parallel.threads, blocks));
-    if (used <= 1) {
-        for (std::size_t b = 0; b < blocks; ++b) {
-            work(b);
-        }
-        return;
-    }
-    run_on_threads(
-        parallel, used, [&](unsigned count) { used = count; },
-        [&](unsigned first) {
-            for (std::size_t b = first; b < blocks; b += used) {
-                work(b);
-            }
-        });
+    for_each_part(parallel.team, parallel.threads, blocks, work);
 }
 
 // Calls work(begin, end) for the slots [begin, end) of every block of n slots, as

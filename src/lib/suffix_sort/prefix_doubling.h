@@ -172,8 +172,8 @@ template <class Index> class DoublingRound {
         // its own.
         std::vector<std::uint64_t> unsorted(blocks);
         auto used = static_cast<unsigned>(std::min<std::size_t>(parallel_.threads, blocks));
-        run_on_threads(
-            parallel_, used, [&](unsigned count) { used = count; },
+        run_on(
+            parallel_.team, used, [&](unsigned count) { used = count; },
             [&](unsigned t) {
                 Keyed* const buffer = buffers_ + t * buffer_length_;
                 for (std::size_t b = t; b < blocks; b += used) {
