@@ -7,6 +7,7 @@
 #     for the one-thread targets;
 #   BENCH_PROGRAM (default build-bench/bwt): the program under test, which reads the word from
 #     standard input, e.g. a copy of an earlier build to compare with;
+#   BENCH_UNBWT (default build-bench/unbwt): the inverse under test, likewise;
 #   THROUGHPUT_ROUNDS (default 3): the repetitions whose median gives each throughput figure;
 #   THROUGHPUT_LOG2_MAX (default 26): the largest size, 2^10 to 2^26, in the throughput table.
 #
@@ -33,37 +34,18 @@ throughput_log2_max=${THROUGHPUT_LOG2_MAX:-26}
 bash scripts/apt-install.sh g++ cmake make pkg-config libdivsufsort-dev libbenchmark-dev \
     hyperfine time valgrind
 
-build=build-bench
+# shellcheck source=bench/common.sh
+source bench/common.sh
+build="build-bench"
 program=${BENCH_PROGRAM:-$build/bwt}
-cmake -B "$build" -DCMAKE_BUILD_TYPE=Release -DBWT_BENCH=ON -DBWT_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+unbwt=${BENCH_UNBWT:-$build/unbwt}
+build_bench
 g++ -O2 -o "$build/minimal_echo" bench/minimal_echo.cpp
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 pin="taskset -c $cpus"
 
-# Median wall time in seconds of each of two shell commands, run alternately $rounds times.
-# Prints "first second".
-interleaved_medians() {
-    : >"$work/first" && : >"$work/second"
-    for _ in $(seq "$rounds"); do
-        hyperfine --style none --runs 1 --export-csv "$work/round.csv" "$1" "$2" >/dev/null
-        sed -n 2p "$work/round.csv" | cut -d, -f2 >>"$work/first"
-        sed -n 3p "$work/round.csv" | cut -d, -f2 >>"$work/second"
-    done
-    echo "$(median "$work/first") $(median "$work/second")"
-}
-median() {
-    sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-peak_bytes() { # FILE [PROGRAM]: peak resident bytes of a program (default: the one under test)
-    $pin /usr/bin/time -f %M "${2:-$program}" <"$1" 2>&1 >/dev/null | tail -n 1 |
-        awk '{ print $1 * 1024 }'
-}
-ratio() { # a b digits: a / b
-    awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { printf "%.*f", d, a / b }'
-}
 row() { # target input size program reference ratio ratio-limit memory memory-limit
     printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$@"
 }
@@ -109,9 +91,9 @@ rm -f "$work/one-byte"
 for kind in dna random; do
     "$build/make_input" "$kind" "$size" >"$work/$kind"
     "$build/bwt" <"$work/$kind" >"$work/$kind.bwt"
-    read -r ours theirs < <(interleaved_medians "$pin $build/unbwt < $work/$kind.bwt > /dev/null" \
+    read -r ours theirs < <(interleaved_medians "$pin $unbwt < $work/$kind.bwt > /dev/null" \
         "$pin $build/divbwt_alone $work/$kind > /dev/null")
-    peak=$(peak_bytes "$work/$kind.bwt" "$build/unbwt")
+    peak=$(peak_bytes "$work/$kind.bwt" "$unbwt")
     row 5 "$kind" "2^$log2_size" "$(printf '%.3f s unbwt' "$ours")" \
         "$(printf '%.3f s' "$theirs") divbwt_alone" "$(ratio "$ours" "$theirs" 3)" 0.25 \
         "$(ratio "$peak" "$size" 2)" "$memory_limit"
