@@ -129,8 +129,9 @@ BWT_EXPORT int bwt_inverse_row(unsigned char* text, size_t n, size_t row,
 BWT_EXPORT uint64_t bwt_transform_memory(size_t n, const bwt_options* options);
 
 /*
- * The most bytes that bwt_inverse() (or bwt_inverse_row()) allocates for any text of n bytes,
- * the text's own buffer not counted: 4 n below 2^32 bytes, 8 n beyond, plus some MiB.
+ * The most bytes that bwt_inverse() (or bwt_inverse_row()) allocates for any text of n bytes
+ * with these options (NULL for the defaults), the text's own buffer not counted: 4 n below 2^32
+ * bytes, 8 n beyond, plus some MiB, about 2 more for each thread.
  */
 BWT_EXPORT uint64_t bwt_inverse_memory(size_t n, const bwt_options* options);
 

@@ -1,7 +1,8 @@
 // The inverse transform, called directly: round trips through the transform on generated words,
 // and which texts it accepts, against every word's transform for short texts and against the
 // definition, followed cycle by cycle, for longer ones. Every case runs in each form of the rows,
-// the wide ones forced on short texts; and memory past the limit is refused before it is taken.
+// the wide ones forced on short texts, and on one thread and several; memory past the limit is
+// refused before it is taken, and a stopped inverse gives its text back.
 
 #include "cyclic_bwt.h"
 #include "inverse_bwt.h"
@@ -10,6 +11,7 @@
 #include "support/reference_bwt.h"
 #include "support/words.h"
 #include "support/worked_examples.h"
+#include "thread_team.h"
 
 #include <gtest/gtest.h>
 
@@ -24,26 +26,45 @@
 
 namespace {
 
-struct RowForm {
+// A form of the rows, and the threads and the spacing of the walks' pieces: 0 for the
+// programs' own.
+struct InverseSetup {
     const char* name;
     InverseBwtRows rows;
     std::size_t row_bytes;
+    unsigned threads;
+    std::size_t piece_spacing;
+
+    // The settings, with threads lent from one team for all cases: the cases make thousands of
+    // calls on a few bytes each, and starting threads for every call would take most of their
+    // time.
+    InverseBwtSettings settings() const
+    {
+        static ThreadTeam team(4);
+        InverseBwtSettings settings;
+        settings.narrowest_rows = rows;
+        settings.threads = threads;
+        settings.piece_spacing = piece_spacing;
+        settings.team = threads > 1 ? &team : nullptr;
+        return settings;
+    }
 };
 
-void PrintTo(const RowForm& form, std::ostream* out)
+void PrintTo(const InverseSetup& setup, std::ostream* out)
 {
-    *out << form.name;
+    *out << setup.name;
 }
 
-// Each case runs with the rows in each form.
-class InverseBwt : public testing::TestWithParam<RowForm> {
+// Each case runs with the rows in each form, on one thread with the programs' spacing and on
+// several with pieces a few rows apart, so that short texts run many pieces on every thread.
+class InverseBwt : public testing::TestWithParam<InverseSetup> {
   protected:
     // What inverse_bwt() makes of `text`: the word, or nothing when it rejects the text. A
     // rejected text must be left as it was.
     static std::optional<std::string> inverted(const std::string& text)
     {
         std::string word = text;
-        if (!inverse_bwt(word, SIZE_MAX, GetParam().rows)) {
+        if (!inverse_bwt(word, GetParam().settings())) {
             EXPECT_EQ(word, text) << "a rejected text was changed";
             return std::nullopt;
         }
@@ -51,11 +72,15 @@ class InverseBwt : public testing::TestWithParam<RowForm> {
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, InverseBwt,
-                         testing::Values(RowForm{"marked_32", InverseBwtRows::marked_32, 4},
-                                         RowForm{"full_32", InverseBwtRows::full_32, 4},
-                                         RowForm{"wide_64", InverseBwtRows::wide_64, 8}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Setups, InverseBwt,
+    testing::Values(InverseSetup{"marked_32", InverseBwtRows::marked_32, 4, 1, 0},
+                    InverseSetup{"full_32", InverseBwtRows::full_32, 4, 1, 0},
+                    InverseSetup{"wide_64", InverseBwtRows::wide_64, 8, 1, 0},
+                    InverseSetup{"marked_32_4_threads", InverseBwtRows::marked_32, 4, 4, 3},
+                    InverseSetup{"full_32_3_threads", InverseBwtRows::full_32, 4, 3, 5},
+                    InverseSetup{"wide_64_2_threads", InverseBwtRows::wide_64, 8, 2, 7}),
+    CaseName());
 
 std::string transformed(std::string word)
 {
@@ -122,14 +147,19 @@ std::vector<std::string> all_words(std::size_t length, unsigned letters)
 // Every text of 1 to 14 letters over two letters, 9 over three, 7 over four: accepted
 // exactly when some word of its length has it as its transform, found by transforming every
 // such word, and then turned into that word's least rotation. The test's own reading of the
-// definition must agree, so that it can judge the longer texts below.
+// definition must agree, so that it can judge the longer texts below. On several threads, whose
+// every call wakes its helpers a few times, texts of up to 12, 7 and 6 letters.
 TEST_P(InverseBwt, AcceptsExactlyTheTransforms)
 {
     struct Texts {
         unsigned letters;
         std::size_t longest;
     };
-    for (const Texts texts : {Texts{2, 14}, Texts{3, 9}, Texts{4, 7}}) {
+    const bool threaded = GetParam().threads > 1;
+    const std::vector<Texts> tables = threaded
+                                          ? std::vector{Texts{2, 12}, Texts{3, 7}, Texts{4, 6}}
+                                          : std::vector{Texts{2, 14}, Texts{3, 9}, Texts{4, 7}};
+    for (const Texts texts : tables) {
         for (std::size_t length = 1; length <= texts.longest; ++length) {
             const std::vector<std::string> words = all_words(length, texts.letters);
             // Rotations of one word share their transform and their least rotation.
@@ -184,15 +214,49 @@ TEST_P(InverseBwt, RefusesMemoryPastTheLimit)
     const std::string word = random_word(rng, 1 << 16, 4, 'a');
     const std::string text = transformed(word);
     const std::size_t rows = text.size() * GetParam().row_bytes;
+    InverseBwtSettings settings = GetParam().settings();
     for (const std::size_t limit : {std::size_t{0}, std::size_t{1000}, rows - 1}) {
         std::string refused = text;
-        EXPECT_THROW(inverse_bwt(refused, limit, GetParam().rows), std::bad_alloc) << limit;
+        settings.memory_limit = limit;
+        EXPECT_THROW(inverse_bwt(refused, settings), std::bad_alloc) << limit;
         EXPECT_EQ(refused, text) << "the text was changed with a limit of " << limit;
     }
     std::string accepted = text;
-    ASSERT_TRUE(inverse_bwt(accepted, rows + (1 << 20), GetParam().rows));
+    settings.memory_limit = rows + (1 << 20);
+    ASSERT_TRUE(inverse_bwt(accepted, settings));
     const std::size_t start = least_rotation(word).start;
     EXPECT_EQ(accepted, word.substr(start) + word.substr(0, start));
+}
+
+// A report that throws stops the inverse at its first call, at its first in the walks and at
+// its last, and the text is given back as it was, whichever threads were walking.
+TEST_P(InverseBwt, StoppedInverseGivesTheTextBack)
+{
+    struct Stop {};
+    enum class At { first, walks, last };
+    struct Stopper {
+        At at;
+        bool first_call = true;
+    };
+    std::mt19937 rng(12);
+    const std::string text = transformed(random_word(rng, 20000, 3, 'a'));
+    for (const At at : {At::first, At::walks, At::last}) {
+        Stopper stopper{at};
+        InverseBwtSettings settings = GetParam().settings();
+        settings.report = {[](double share_done, void* context) {
+                               auto& state = *static_cast<Stopper*>(context);
+                               const bool first = std::exchange(state.first_call, false);
+                               if ((state.at == At::first && first) ||
+                                   (state.at == At::walks && share_done > 0 && share_done < 1) ||
+                                   (state.at == At::last && share_done == 1)) {
+                                   throw Stop{};
+                               }
+                           },
+                           &stopper};
+        std::string stopped = text;
+        EXPECT_THROW(inverse_bwt(stopped, settings), Stop) << "at " << static_cast<int>(at);
+        EXPECT_EQ(stopped, text) << "stopped at " << static_cast<int>(at);
+    }
 }
 
 } // namespace

@@ -29,3 +29,23 @@ unsigned available_cpus()
 #endif
     return 1;
 }
+
+namespace {
+
+// Shorter words are searched, sorted and inverted on one thread: starting others costs more
+// than they save.
+constexpr std::uint64_t min_threaded_length = std::uint64_t{1} << 20;
+
+// More threads than this stop helping.
+constexpr unsigned max_threads = 8;
+
+} // namespace
+
+unsigned bwt_threads(std::uint64_t length)
+{
+    if (length < min_threaded_length) {
+        return 1;
+    }
+    const unsigned cpus = available_cpus();
+    return cpus < max_threads ? cpus : max_threads;
+}

@@ -13,13 +13,6 @@
 
 namespace {
 
-// Words shorter than this are searched, and roots shorter than this sorted, on one thread:
-// starting others costs more than they save.
-constexpr std::size_t min_threaded_length = std::size_t{1} << 20;
-
-// More threads than this stop helping.
-constexpr unsigned max_sort_threads = 8;
-
 // Rotates bytes[0..length) left by `shift` places. The shorter side waits in `scratch`, which
 // holds at least min(shift, length - shift) bytes.
 void rotate_left(unsigned char* bytes, std::size_t length, std::size_t shift,
@@ -77,14 +70,6 @@ std::size_t transform_root(unsigned char* bytes, std::size_t root_length, std::s
 }
 
 } // namespace
-
-unsigned bwt_threads(std::uint64_t length)
-{
-    if (length < min_threaded_length) {
-        return 1;
-    }
-    return std::min(available_cpus(), max_sort_threads);
-}
 
 std::uint64_t cyclic_bwt_memory(std::uint64_t root_length, const BwtSettings& settings)
 {

@@ -23,10 +23,6 @@ struct BwtSettings {
     ProgressReport report = {};
 };
 
-// The threads that help on a word of `length` bytes, given the CPUs the process may run on: one
-// for words under 2^20 bytes.
-unsigned bwt_threads(std::uint64_t length);
-
 // The most bytes that cyclic_bwt() allocates for a word whose primitive root has `root_length`
 // bytes, with the threads and blocks of `settings`: the suffix array, of 32-bit entries with a
 // bit vector of flags from 2^31 bytes on, or of 64-bit entries from 2^32 bytes on, and the

@@ -59,6 +59,18 @@ struct Call {
         settings.report = progress.report();
         return settings;
     }
+
+    InverseBwtSettings inverse_settings(std::size_t row)
+    {
+        InverseBwtSettings settings;
+        settings.memory_limit = memory_limit;
+        settings.row = row;
+        if (threads != 0) {
+            settings.most_threads = threads;
+        }
+        settings.report = progress.report();
+        return settings;
+    }
 };
 
 // Reads `options` (NULL for the defaults) into `call`. False where its size is smaller than
@@ -150,11 +162,7 @@ int inverse(unsigned char* text, size_t n, size_t row, const bwt_options* option
             report_done(call);
             return BWT_OK;
         }
-        InverseBwtSettings settings;
-        settings.memory_limit = call.memory_limit;
-        settings.row = row;
-        settings.report = call.progress.report();
-        return inverse_bwt(text, n, settings) ? BWT_OK : BWT_ENOTBWT;
+        return inverse_bwt(text, n, call.inverse_settings(row)) ? BWT_OK : BWT_ENOTBWT;
     });
 }
 
@@ -200,8 +208,9 @@ uint64_t bwt_transform_memory(size_t n, const bwt_options* options)
 
 uint64_t bwt_inverse_memory(size_t n, const bwt_options* options)
 {
-    static_cast<void>(options);
-    return inverse_bwt_memory(n);
+    Call call;
+    read_options(options, call);
+    return inverse_bwt_memory(n, call.inverse_settings(0));
 }
 
 const char* bwt_strerror(int status)

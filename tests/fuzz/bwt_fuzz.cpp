@@ -71,8 +71,8 @@ std::string build_word(const std::uint8_t* data, std::size_t size)
     return word.substr(0, longest_word);
 }
 
-// Threads kept for the whole run and lent to every search and sort, the most that any of them
-// uses: started per input they would be a dozen threads an input, and AddressSanitizer keeps
+// Threads kept for the whole run and lent to every search, sort and inverse, the most that any of
+// them uses: started per input they would be a dozen threads an input, and AddressSanitizer keeps
 // about 190 bytes for every thread that has ended, some 1 GB an hour.
 ThreadTeam& kept_threads()
 {
@@ -122,14 +122,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("the sorter's transform of the Lyndon root differs from the rotation sort",
              word.size());
     }
-    if (!inverse_bwt(transformed) || transformed != reference_least_rotation(word).rotation) {
-        fail("the inverse of the transform is not the least rotation", word.size());
-    }
-    // A text that is no transform must be rejected and left as it was.
-    std::string text = word;
+    // The inverse on one thread, and on four with pieces a few rows apart.
+    InverseBwtSettings threaded;
+    threaded.threads = 4;
+    threaded.piece_spacing = 1 + word.size() % 7;
+    threaded.team = &kept_threads();
+    const std::string least_rotation = reference_least_rotation(word).rotation;
     const std::optional<std::string> inverse = reference_inverse_bwt(word);
-    if (inverse_bwt(text) ? text != inverse : inverse || text != word) {
-        fail("the inverse of the word read as a text differs from the definition", word.size());
+    for (const InverseBwtSettings& settings : {InverseBwtSettings{}, threaded}) {
+        std::string inverted = transformed;
+        if (!inverse_bwt(inverted, settings) || inverted != least_rotation) {
+            fail("the inverse of the transform is not the least rotation", word.size());
+        }
+        // A text that is no transform must be rejected and left as it was.
+        std::string text = word;
+        if (inverse_bwt(text, settings) ? text != inverse : inverse || text != word) {
+            fail("the inverse of the word read as a text differs from the definition", word.size());
+        }
     }
     return 0;
 }
