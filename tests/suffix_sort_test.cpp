@@ -292,6 +292,39 @@ std::vector<std::string> words_with_repeats()
     return words;
 }
 
+// Words shaped like genomes, source code and prose, 2^16 bytes long so that packed codes are
+// sorted by their keys: near-identical copies of a random root over 5 to 20 letters (4-bit
+// codes whose keys hold 7 symbols, and beyond 16 letters, bytes); four letters with rare others
+// among them, as IUPAC codes; and text over 64 letters that repeats long stretches.
+std::vector<std::string> genome_like_words()
+{
+    std::mt19937 rng = seeded(11);
+    std::vector<std::string> words;
+    for (const unsigned letters : {5u, 11u, 16u, 20u}) {
+        for (const std::size_t copies : {2u, 8u, 64u}) {
+            const std::string root = random_word(rng, (1u << 16) / copies, letters, 'A');
+            words.push_back(near_copies(rng, root, copies, 3, letters, 'A'));
+        }
+    }
+    const std::string bases = near_copies(rng, random_word(rng, 1u << 12, 4, 'A'), 16, 5, 4, 'A');
+    words.push_back(with_rare_letters(rng, bases, "EFGHIJK", 500));
+    words.push_back(with_rare_letters(rng, bases, "EFGHIJKLMNOPQRSTUVWXYZ", 50));
+    for (const std::size_t longest_stretch : {200u, 5000u}) {
+        words.push_back(word_with_repeats(rng, 1u << 16, 64, '!', longest_stretch));
+    }
+    return words;
+}
+
+// The same shapes at 2^22 bytes.
+std::vector<std::string> long_genome_like_words()
+{
+    std::mt19937 rng = seeded(12);
+    const std::string root = random_word(rng, 1u << 19, 4, 'A');
+    return {with_rare_letters(rng, near_copies(rng, root, 8, 100, 4, 'A'), "EFGHIJK", 1000),
+            near_copies(rng, random_word(rng, 1u << 18, 12, 'A'), 16, 50, 12, 'A'),
+            word_with_repeats(rng, 1u << 22, 64, '!', 5000)};
+}
+
 // Words of millions of bytes, one per shape.
 std::vector<std::string> long_dna_with_repeats()
 {
@@ -365,7 +398,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      WordFamily{"fibonacci", fibonacci_words},
                                      WordFamily{"thue_morse", thue_morse_words},
                                      WordFamily{"every_byte_value", every_byte_value_words},
-                                     WordFamily{"with_repeats", words_with_repeats}),
+                                     WordFamily{"with_repeats", words_with_repeats},
+                                     WordFamily{"genome_like", genome_like_words}),
                      testing::ValuesIn(every_sorter_setup)),
     family_and_setup);
 
@@ -376,7 +410,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      WordFamily{"fibonacci", long_fibonacci_word},
                                      WordFamily{"thue_morse", long_thue_morse_word},
                                      WordFamily{"runs", long_runs},
-                                     WordFamily{"nearly_periodic", long_nearly_periodic_word}),
+                                     WordFamily{"nearly_periodic", long_nearly_periodic_word},
+                                     WordFamily{"genome_like", long_genome_like_words}),
                      testing::ValuesIn(every_sorter_setup)),
     family_and_setup);
 

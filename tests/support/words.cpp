@@ -69,6 +69,36 @@ std::string word_with_repeats(std::mt19937& rng, std::size_t length, unsigned al
     return word;
 }
 
+std::string near_copies(std::mt19937& rng, std::string_view root, std::size_t copies,
+                        std::size_t changes, unsigned alphabet_size, unsigned first)
+{
+    std::uniform_int_distribution<unsigned> letter(first, first + alphabet_size - 1);
+    std::uniform_int_distribution<std::size_t> place(0, root.size() - 1);
+    std::string word;
+    word.reserve(root.size() * copies);
+    for (std::size_t copy = 0; copy < copies; ++copy) {
+        std::string strain(root);
+        for (std::size_t change = 0; change < changes; ++change) {
+            strain[place(rng)] = static_cast<char>(letter(rng));
+        }
+        word += strain;
+    }
+    return word;
+}
+
+std::string with_rare_letters(std::mt19937& rng, std::string word, std::string_view rare,
+                              unsigned one_in)
+{
+    std::uniform_int_distribution<unsigned> draw(0, one_in - 1);
+    std::uniform_int_distribution<std::size_t> letter(0, rare.size() - 1);
+    for (char& c : word) {
+        if (draw(rng) == 0) {
+            c = rare[letter(rng)];
+        }
+    }
+    return word;
+}
+
 std::vector<std::string> words_of_every_shape()
 {
     std::mt19937 rng(20261222);

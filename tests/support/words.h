@@ -27,6 +27,17 @@ std::string thue_morse_word(std::size_t length, char a = 'a', char b = 'b');
 std::string word_with_repeats(std::mt19937& rng, std::size_t length, unsigned alphabet_size,
                               unsigned first, std::size_t longest_stretch);
 
+// `copies` copies of `root`, each with `changes` of its bytes, at random places, drawn again
+// from the `alphabet_size` byte values starting at `first`: near-identical strains of one genome,
+// whose long repeats leave most LMS substrings tied on their first symbols.
+std::string near_copies(std::mt19937& rng, std::string_view root, std::size_t copies,
+                        std::size_t changes, unsigned alphabet_size, unsigned first);
+
+// `word` with about one byte in `one_in` replaced by one of `rare`'s, as a genome's rare IUPAC
+// codes among its four bases.
+std::string with_rare_letters(std::mt19937& rng, std::string word, std::string_view rare,
+                              unsigned one_in);
+
 // Some 3000 words of every shape the transforms treat differently: alphabets of 1 to 256
 // letters, short and long, periodic and nearly periodic, Fibonacci words, every byte value.
 std::vector<std::string> words_of_every_shape();

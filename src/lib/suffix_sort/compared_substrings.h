@@ -43,13 +43,15 @@ inline constexpr std::size_t longest_buffered_run = 65536;
 // both starting with the same symbol. Symbols first; where one runs on past the other's end
 // with the same symbols, it is the smaller: its symbol at the other's last, an LMS position, is
 // L-type, and an L-type rotation is smaller than an S-type one starting with the same symbol.
-// The last symbol of the last substring is position n, read cyclically as position 0.
+// The last symbol of the last substring is position n, read cyclically as position 0. The
+// caller may know the first `equal` symbols, at least 1, to be the same in both.
 template <class Text, class Index>
-bool lms_substring_less(Text text, Index n, Index a, Index a_length, Index b, Index b_length)
+bool lms_substring_less(Text text, Index n, Index a, Index a_length, Index b, Index b_length,
+                        Index equal = 1)
 {
     const auto at = [&](Index i) { return text[i == n ? 0 : i]; };
     const Index shorter = std::min(a_length, b_length);
-    for (Index k = 1; k < shorter; ++k) {
+    for (Index k = equal; k < shorter; ++k) {
         const auto x = at(a + k);
         const auto y = at(b + k);
         if (x != y) {
