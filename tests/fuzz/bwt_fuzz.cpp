@@ -9,7 +9,11 @@
 //   0: the bytes as they are;
 //   1: the bytes as a root, repeated (second byte) times;
 //   2: as 1, with the last byte changed, so the word is nearly periodic;
-//   3: the bytes folded onto a small alphabet of 1 to 4 letters.
+//   3: the bytes folded onto a small alphabet of 1 to 4 letters;
+//   4: the bytes folded onto 5 to 20 letters as a root, repeated 2 to 9 times with a few
+//      bytes of each copy changed, as near-identical strains of a genome;
+//   5: four letters with rare others among them, as a genome's IUPAC codes.
+// Values from 6 on pick the modes again in turn.
 
 #include "support/lyndon_transforms.h"
 #include "support/reference_bwt.h"
@@ -40,7 +44,7 @@ constexpr std::size_t longest_brute_force = 4096;
 
 std::string build_word(const std::uint8_t* data, std::size_t size)
 {
-    const unsigned mode = data[0] % 4u;
+    const unsigned mode = data[0] % 6u;
     const unsigned parameter = size > 1 ? data[1] : 0u;
     const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
 
@@ -62,9 +66,37 @@ std::string build_word(const std::uint8_t* data, std::size_t size)
             }
         }
         break;
-    default:
+    case 3:
         for (const char c : rest.substr(rest.empty() ? 0 : 1)) {
             word += static_cast<char>('a' + static_cast<unsigned char>(c) % (parameter % 4u + 1u));
+        }
+        break;
+    case 4:
+        if (rest.size() > 1) {
+            const unsigned letters = parameter % 16u + 5u;
+            std::string root;
+            for (const char c : rest.substr(1)) {
+                root += static_cast<char>('A' + static_cast<unsigned char>(c) % letters);
+            }
+            // Each copy changes the bytes at a few places that the root's own bytes pick.
+            const std::size_t copies = parameter / 16u % 8u + 2u;
+            for (std::size_t copy = 0; copy < copies && word.size() + root.size() <= longest_word;
+                 ++copy) {
+                std::string strain = root;
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const std::size_t at = (copy * 7919 + k * 104729 +
+                                            static_cast<unsigned char>(root[k % root.size()])) %
+                                           strain.size();
+                    strain[at] = static_cast<char>('A' + (copy + k + at) % letters);
+                }
+                word += strain;
+            }
+        }
+        break;
+    default:
+        for (const char c : rest) {
+            const auto byte = static_cast<unsigned char>(c);
+            word += byte < 8 ? "NRYKMSW"[byte % 7] : "ACGT"[byte % 4];
         }
         break;
     }
