@@ -227,6 +227,9 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
     // `fetch` does for their positions, and moves `next` on.
     template <class Fetch> void fetch_to(Index& next, Index i, Fetch fetch)
     {
+        // Entries before slot i may be named already, their top bits set: not positions. A run
+        // sorted in place leaves `next` behind it.
+        next = std::max(next, i);
         const Index end = i + std::min<Index>(m_ - i, prefetch_distance);
         for (; next < end; ++next) {
             fetch(sa_[next]);
