@@ -354,8 +354,13 @@ template <typename Row, StartMarks marks> class PieceWalk {
     {
         std::array<Walker, walker_count> walkers;
         std::size_t active = 0;
-        while (active < walker_count && begin(walkers[active], thread)) {
-            ++active;
+        while (active < walker_count) {
+            const std::uint32_t piece = take_piece(thread);
+            if (piece == piece_count_) {
+                break;
+            }
+            take_chunk(walkers[active]);
+            start(walkers[active++], piece);
         }
         // Copies the compiler can keep in registers: the bytes written might otherwise alias
         // the members and have them read again at every step.
@@ -374,7 +379,9 @@ template <typename Row, StartMarks marks> class PieceWalk {
                 // The walk has reached the start of a piece: its own piece ends here.
                 close_segment(walker);
                 pieces_[walker.piece].end = static_cast<std::uint32_t>(walker.row / spacing_);
-                if (next(walker, thread)) {
+                const std::uint32_t piece = take_piece(thread);
+                if (piece != piece_count_) {
+                    start(walker, piece);
                     ++i;
                 } else {
                     walker = walkers[--active];
@@ -481,29 +488,6 @@ template <typename Row, StartMarks marks> class PieceWalk {
                 entry = (entry & ~start_mark) | mark;
             }
         }
-    }
-
-    // Takes the next piece for a walker that holds no chunk yet; false where none is left.
-    bool begin(Walker& walker, unsigned thread)
-    {
-        const std::uint32_t piece = take_piece(thread);
-        if (piece == piece_count_) {
-            return false;
-        }
-        take_chunk(walker);
-        start(walker, piece);
-        return true;
-    }
-
-    // Moves a walker whose piece has ended on to the next piece; false where none is left.
-    bool next(Walker& walker, unsigned thread)
-    {
-        const std::uint32_t piece = take_piece(thread);
-        if (piece == piece_count_) {
-            return false;
-        }
-        start(walker, piece);
-        return true;
     }
 
     // The next piece no thread has taken, or piece_count_ where none is left or the walk has
