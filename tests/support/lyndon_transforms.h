@@ -30,27 +30,30 @@ inline std::string lyndon_root(std::string_view word)
 // indices (longer words).
 enum class SorterForm { flags_in_index, flag_bit_vector, wide_index };
 
-// One way to run the sorter: a form, and the threads sharing its parallel passes in blocks of
-// `block` slots.
+// One way to run the sorter: a form, the threads sharing its parallel passes in blocks of
+// `block` slots, and the most bytes of a level whose scans on one thread fetch nothing ahead.
 struct SorterSetup {
     const char* name;
     SorterForm form;
     unsigned threads;
     std::size_t block;
+    std::uint64_t cached_level_bytes = suffix_sort::largest_cached_level_bytes;
 };
 
 // Tests run each form on one thread with the programs' blocks, and on several threads with
 // blocks of a few cache lines, so that every block boundary and every thread's share of a pass
 // is crossed on words of a few hundred bytes. Two threads share the other passes but not the
-// scans.
+// scans. Short words stay in the cache; two setups fetch ahead all the same, so that the scans
+// long words take run on them too.
 inline constexpr SorterSetup every_sorter_setup[] = {
     {"flags_in_index", SorterForm::flags_in_index, 1, suffix_sort::SortOptions{}.block},
-    {"flag_bit_vector", SorterForm::flag_bit_vector, 1, suffix_sort::SortOptions{}.block},
+    {"flag_bit_vector_fetching", SorterForm::flag_bit_vector, 1, suffix_sort::SortOptions{}.block,
+     0},
     {"wide_index", SorterForm::wide_index, 1, suffix_sort::SortOptions{}.block},
     {"flags_in_index_4_threads", SorterForm::flags_in_index, 4, 64},
     {"flag_bit_vector_3_threads", SorterForm::flag_bit_vector, 3, 128},
     {"wide_index_3_threads", SorterForm::wide_index, 3, 64},
-    {"flags_in_index_2_threads", SorterForm::flags_in_index, 2, 64},
+    {"flags_in_index_2_threads_fetching", SorterForm::flags_in_index, 2, 64, 0},
 };
 
 // Replaces the Lyndon word `root` by its cyclic transform by suffix_sort::lyndon_bwt, run as
@@ -64,6 +67,7 @@ inline void sort_in_place(std::string& root, const SorterSetup& setup,
     options.threads = setup.threads;
     options.block = setup.block;
     options.team = team;
+    options.cached_level_bytes = setup.cached_level_bytes;
     if (setup.form == SorterForm::wide_index) {
         std::vector<std::uint64_t> workspace(root.size());
         suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data(), options);

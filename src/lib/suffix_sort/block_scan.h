@@ -27,6 +27,14 @@ namespace suffix_sort::detail {
 // fetched 256 slots ahead took 0.975 of the time of 64 without).
 inline constexpr unsigned prefetch_distance = 128;
 
+// Whether a level of n symbols of `Text`, indexed by `Index`, is scanned on one thread without
+// fetching ahead: whether its SA and symbols take at most `parallel.cached_level_bytes`.
+template <class Text, class Index> bool level_stays_cached(Index n, const Parallel& parallel)
+{
+    return std::uint64_t{n} * (sizeof(Index) + sizeof(SymbolOf<Text>)) <=
+           parallel.cached_level_bytes;
+}
+
 // Fetches the text before the position an entry holds, which a later step will read.
 template <class Flags, class Text, class Index> void prefetch_predecessor(Text text, Index entry)
 {

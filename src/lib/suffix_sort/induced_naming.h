@@ -61,8 +61,8 @@ Index mark_group(Index* groups, Symbol c, Index group, Index induced)
 
 // The L scan: marked as above, flagged where the predecessor is S-type. Each entry kept for the
 // S scan (the flagged ones) is left unflagged and marked for a scan going down: where its group
-// differs from that of the next kept entry above it.
-template <class Text, class Index>
+// differs from that of the next kept entry above it. Fetches ahead where `fetch_ahead`.
+template <bool fetch_ahead, class Text, class Index>
 void induce_l_groups(Text text, Index n, Index* sa, Index* heads, Index* groups, Index alphabet)
 {
     constexpr Index flag = top_bit<Index>;
@@ -75,7 +75,7 @@ void induce_l_groups(Text text, Index n, Index* sa, Index* heads, Index* groups,
     Index kept = n; // the slot of the last entry kept, none at first
     Index kept_group = 0;
     for (Index i = 0; i < n; ++i) {
-        if (i + prefetch_distance < n) {
+        if (fetch_ahead && i + prefetch_distance < n) {
             prefetch_before(text, sa[i + prefetch_distance]);
         }
         const Index v = sa[i];
@@ -105,8 +105,8 @@ void induce_l_groups(Text text, Index n, Index* sa, Index* heads, Index* groups,
 
 // The S scan: marked as above, flagged where the position is LMS. LMS positions stay, marked
 // where their substring differs from that of the next LMS position above; every other entry is
-// emptied once it has induced.
-template <class Text, class Index>
+// emptied once it has induced. Fetches ahead where `fetch_ahead`.
+template <bool fetch_ahead, class Text, class Index>
 void induce_s_groups(Text text, Index n, Index* sa, Index* tails, Index* groups, Index alphabet)
 {
     constexpr Index flag = top_bit<Index>;
@@ -115,7 +115,7 @@ void induce_s_groups(Text text, Index n, Index* sa, Index* tails, Index* groups,
     Index group = 0;
     Index lms_group = no_group<Index>;
     for (Index i = n; i-- > 0;) {
-        if (i >= prefetch_distance) {
+        if (fetch_ahead && i >= prefetch_distance) {
             prefetch_before(text, sa[i - prefetch_distance]);
         }
         const Index v = sa[i];
@@ -182,8 +182,13 @@ Index sort_lms_substrings_in_groups(Text text, Index n, Index* sa, Buckets<Text,
         }
     }
 
-    induce_l_groups(text, n, sa, buckets.heads(), groups, alphabet);
-    induce_s_groups(text, n, sa, buckets.tails(), groups, alphabet);
+    if (level_stays_cached<Text>(n, parallel)) {
+        induce_l_groups<false>(text, n, sa, buckets.heads(), groups, alphabet);
+        induce_s_groups<false>(text, n, sa, buckets.tails(), groups, alphabet);
+    } else {
+        induce_l_groups<true>(text, n, sa, buckets.heads(), groups, alphabet);
+        induce_s_groups<true>(text, n, sa, buckets.tails(), groups, alphabet);
+    }
 
     return pack_entries<true>(sa, Index{0}, n, parallel, [](Index, Index v, Index& p) {
         p = v & ~top_bit<Index>;

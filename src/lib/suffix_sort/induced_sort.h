@@ -555,7 +555,8 @@ template <bool up, class Index> void prefetch_slot_ahead(Index* sa, Index next)
 // the alphabet, and `bounds` where each symbol's bucket takes its next entry, heads going up,
 // tails going down; they are left as the scan ends. Where scan_is_shared() (3 threads or more,
 // a word longer than one block, at most largest_shared_alphabet symbols) the scan runs on the
-// threads `parallel` gives; elsewhere on the calling thread.
+// threads `parallel` gives; elsewhere on the calling thread, fetching ahead unless the level
+// stays in the cache.
 template <bool up, class Step, class Text, class Flags, class Index = typename Flags::Index>
 void scan(const Step& step, const Buckets<Text, Index>& buckets, Flags slots, Index* bounds,
           const Parallel& parallel)
@@ -564,6 +565,13 @@ void scan(const Step& step, const Buckets<Text, Index>& buckets, Flags slots, In
     const auto alphabet = static_cast<std::size_t>(buckets.alphabet);
     if (scan_is_shared(n, alphabet, parallel)) {
         BlockScan<up, Step, Flags>(step, n, slots, bounds, alphabet, parallel).run();
+        return;
+    }
+    if (level_stays_cached<Text>(n, parallel)) {
+        for (Index k = 0; k < n; ++k) {
+            step_at(step, slots, up ? k : n - 1 - k,
+                    [bounds](auto c) { return up ? bounds[c]++ : --bounds[c]; });
+        }
         return;
     }
     const auto visit = [&](Index i) {

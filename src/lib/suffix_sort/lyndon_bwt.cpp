@@ -560,7 +560,7 @@ void transform_lyndon_word(unsigned char* text, Index n, Flags slots, const Sort
     std::optional<ThreadTeam> own_team;
     ThreadTeam* const team = options.team != nullptr ? options.team : &own_team.emplace(threads);
     const Parallel parallel{threads, std::max<std::size_t>(64, (options.block + 63) / 64 * 64),
-                            team};
+                            team, options.cached_level_bytes};
     const Progress progress{options.report, 0, 1};
     progress.at(0);
     Index counts[256];

@@ -19,6 +19,8 @@ struct Parallel {
     std::size_t block;
     // The threads kept for the sort, or none: each pass then starts its own.
     ThreadTeam* team = nullptr;
+    // The most bytes of a level whose scans on one thread fetch nothing ahead.
+    std::uint64_t cached_level_bytes = 0;
 
     // The number of blocks that cover n slots, n of an index type. Assumes the slots are in
     // memory, so that the count fits.

@@ -34,6 +34,11 @@ constexpr std::uint64_t flag_words(std::uint64_t n)
 // throws, the sort stops and the text is given back as it was.
 using ProgressReport = ::ProgressReport;
 
+// The most bytes a level's suffix array and symbols may take for its scans on one thread to
+// fetch nothing ahead: they then stay in a core's cache, where each fetch is only more
+// instructions (real source code cut into blocks of 2^16 bytes, one thread: 0.91 of the time).
+inline constexpr std::uint64_t largest_cached_level_bytes = std::uint64_t{2} << 20;
+
 // How lyndon_bwt() runs.
 struct SortOptions {
     // Called with the share done as the sort goes; the last call, with 1, comes before the
@@ -60,6 +65,9 @@ struct SortOptions {
     // (AddressSanitizer keeps about 190 bytes for every thread that has ended). The passes run
     // on at most `threads` of its threads, and on fewer where the team is smaller.
     ::ThreadTeam* team = nullptr;
+    // The most bytes of a level whose scans on one thread fetch nothing ahead. Tests set it to
+    // 0 so that short words take the scans that fetch.
+    std::uint64_t cached_level_bytes = largest_cached_level_bytes;
 };
 
 // The most bytes that lyndon_bwt() allocates besides the workspace and the bit vector of flags
