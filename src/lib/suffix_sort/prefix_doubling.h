@@ -260,9 +260,14 @@ template <class Index> class DoublingRound {
             while (last < e && keyed(last + 1).key == group_key) {
                 ++last;
             }
+            // Each new group's rank is its last slot, so the last group keeps the rank of the
+            // group it came from, e, and needs no new rank written.
+            const bool rank_changes = last != e;
             for (Index k = i; k <= last; ++k) {
                 sa_[k] = keyed(k).position;
-                fresh_[k] = last;
+                if (rank_changes) {
+                    fresh_[k] = last;
+                }
             }
             if (last == i) {
                 sa_[i] |= sorted;
