@@ -34,6 +34,16 @@ template <class Index> bool group_marks_fit(Index n)
     return n <= group_start<Index>;
 }
 
+// Whether the naming induction over `alphabet` symbols keeps the two tables that each of its
+// steps reads and writes, the buckets' next slots and their groups, within the bytes of a level
+// that stays in a core's cache. Comparing the substrings then loses to it even over alphabets
+// larger than the scans share (real source code in blocks of 2^20 bytes, one thread: 0.89 of
+// the time; English-like text of 2^23 bytes, whose 504232 names take 4 MiB, 1.06).
+template <class Index> bool naming_tables_stay_cached(Index alphabet, const Parallel& parallel)
+{
+    return 2 * sizeof(Index) * std::uint64_t{alphabet} <= parallel.cached_level_bytes;
+}
+
 // The group recorded for a bucket that has taken no entry yet: the scans count fewer groups.
 template <class Index> inline constexpr Index no_group = ~Index{0};
 
