@@ -468,12 +468,13 @@ template <class Symbol, class Index> bool names_fit(Index names)
     return names - 1 <= std::numeric_limits<Symbol>::max();
 }
 
-// The most positions per name of a level sorted by prefix doubling instead of induction, for
-// each thread that shares the doubling: the induction of such a level runs on one thread, its
-// alphabet being too large to share, while the doubling's rounds share out.
-inline constexpr std::uint64_t most_positions_per_doubled_name_per_thread = 8;
+// The most positions per name of a level sorted by prefix doubling instead of induction, in
+// quarters of a position, for each thread that shares the doubling: the induction of such a
+// level runs on one thread, its alphabet being too large to share, while the doubling's rounds
+// share out.
+inline constexpr std::uint64_t most_quarters_per_doubled_name_per_thread = 32;
 // The same where the scans are not shared, so that the induction names the substrings itself.
-inline constexpr std::uint64_t most_positions_per_name_doubled_alone = 2;
+inline constexpr std::uint64_t most_quarters_per_name_doubled_alone = 7;
 
 // Whether the level of n positions over `names` names below the top is sorted by prefix
 // doubling: where it has more names than the threads share the scans of, names many beside
@@ -481,18 +482,18 @@ inline constexpr std::uint64_t most_positions_per_name_doubled_alone = 2;
 // (English-like text's first level below the top, 10 positions per name, 2^26 bytes, 8 threads:
 // 0.77 s against 2.69 s by induction; real source code's, 34 per name: the whole process 1.16 of
 // the time on 3 threads, 1.06 on 4, 0.97 on 5, 0.89 on 6 and 0.82 on 8). On one or two threads,
-// where the induction names the substrings itself, only the levels of at most 2 positions per
-// name gain (random bytes' shortened word, 2^26 bytes, one thread: 0.855 of the whole process's
-// time).
+// where the induction names the substrings itself, only the levels of at most 1.75 positions
+// per name gain (random bytes' shortened word, 1.70 per name, 2^26 bytes, one thread: 0.855 of
+// the whole process's time; the real genomes' third level, 1.88 per name, by induction 0.956).
 template <class Index>
 bool doubling_pays(Index n, Index names, Spare<Index> spare, const Parallel& parallel)
 {
-    const std::uint64_t most_positions =
+    const std::uint64_t most_quarters =
         detail::threads_share_scans(n, parallel)
-            ? most_positions_per_doubled_name_per_thread * parallel.threads
-            : most_positions_per_name_doubled_alone;
-    return names > detail::largest_shared_alphabet && names * most_positions >= n &&
-           spare.length >= n;
+            ? most_quarters_per_doubled_name_per_thread * parallel.threads
+            : most_quarters_per_name_doubled_alone;
+    return names > detail::largest_shared_alphabet &&
+           names * most_quarters >= 4 * std::uint64_t{n} && spare.length >= n;
 }
 
 // Sorts the rotations of the Lyndon word word[0..n) of `names` names into SA[0..n), as
