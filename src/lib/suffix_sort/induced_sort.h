@@ -515,12 +515,16 @@ template <Induction induction, class Text, class Index> struct SStep {
     [[gnu::always_inline]] Induced<Symbol, Index> induce(Index v) const
     {
         const Index p = v - 1;
-        const bool lms = is_lms(text, p);
-        Index entry = p;
-        if (induction == Induction::transform && lms) {
-            entry = text[p == 0 ? n - 1 : p - 1];
+        if constexpr (induction == Induction::transform) {
+            // Read cyclically, position 0 is an LMS position too: the last symbol of a Lyndon
+            // word is greater than its first. Both symbols are read and the entry chosen
+            // without a branch, which the predecessor's type would make a guess.
+            const auto symbol = text[p];
+            const auto before = text[p == 0 ? n - 1 : p - 1];
+            const bool lms = before > symbol;
+            return {symbol, lms ? Index{before} : p, lms};
         }
-        return {text[p], entry, lms};
+        return {text[p], p, is_lms(text, p)};
     }
 
     template <class Slots>
