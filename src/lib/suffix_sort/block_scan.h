@@ -27,11 +27,14 @@ namespace suffix_sort::detail {
 // fetched 256 slots ahead took 0.975 of the time of 64 without).
 inline constexpr unsigned prefetch_distance = 128;
 
-// Whether a level of n symbols of `Text`, indexed by `Index`, is scanned on one thread without
-// fetching ahead: whether its SA and symbols take at most `parallel.cached_level_bytes`.
-template <class Text, class Index> bool level_stays_cached(Index n, const Parallel& parallel)
+// Whether a level of n symbols of `Text` over `alphabet` symbols, indexed by `Index`, is scanned
+// on one thread without fetching ahead: whether its SA, its symbols and the two bucket tables
+// its scans use take at most `parallel.cached_level_bytes`.
+template <class Text, class Index>
+bool level_stays_cached(Index n, std::uint64_t alphabet, const Parallel& parallel)
 {
-    return std::uint64_t{n} * (sizeof(Index) + sizeof(SymbolOf<Text>)) <=
+    return std::uint64_t{n} * (sizeof(Index) + sizeof(SymbolOf<Text>)) +
+               2 * alphabet * sizeof(Index) <=
            parallel.cached_level_bytes;
 }
 

@@ -34,15 +34,13 @@ template <class Index> bool group_marks_fit(Index n)
     return n <= group_start<Index>;
 }
 
-// Whether the naming induction over `alphabet` symbols keeps the two tables that each of its
-// steps reads and writes, the buckets' next slots and their groups, within the bytes of a level
-// that stays in a core's cache. Comparing the substrings then loses to it even over alphabets
-// larger than the scans share (real source code in blocks of 2^20 bytes, one thread: 0.89 of
-// the time; English-like text of 2^23 bytes, whose 504232 names take 4 MiB, 1.06).
-template <class Index> bool naming_tables_stay_cached(Index alphabet, const Parallel& parallel)
-{
-    return 2 * sizeof(Index) * std::uint64_t{alphabet} <= parallel.cached_level_bytes;
-}
+// The largest alphabet over which a level that names its substrings in the induction does so
+// however few positions each symbol has: the induction's two tables that each step reads and
+// writes, the buckets' next slots and their groups, then take at most 2 MiB at 32-bit indices
+// and stay near the core, and comparing the substrings loses to it (real source code in blocks
+// of 2^20 bytes, one thread: 0.89 of the time; English-like text of 2^23 bytes, 504232 names,
+// 1.06).
+inline constexpr std::uint64_t largest_alphabet_named_in_induction = std::uint64_t{1} << 18;
 
 // The group recorded for a bucket that has taken no entry yet: the scans count fewer groups.
 template <class Index> inline constexpr Index no_group = ~Index{0};
@@ -192,7 +190,7 @@ Index sort_lms_substrings_in_groups(Text text, Index n, Index* sa, Buckets<Text,
         }
     }
 
-    if (level_stays_cached<Text>(n, parallel)) {
+    if (level_stays_cached<Text>(n, alphabet, parallel)) {
         induce_l_groups<false>(text, n, sa, buckets.heads(), groups, alphabet);
         induce_s_groups<false>(text, n, sa, buckets.tails(), groups, alphabet);
     } else {

@@ -571,7 +571,7 @@ void scan(const Step& step, const Buckets<Text, Index>& buckets, Flags slots, In
         BlockScan<up, Step, Flags>(step, n, slots, bounds, alphabet, parallel).run();
         return;
     }
-    if (level_stays_cached<Text>(n, parallel)) {
+    if (level_stays_cached<Text>(n, alphabet, parallel)) {
         for (Index k = 0; k < n; ++k) {
             step_at(step, slots, up ? k : n - 1 - k,
                     [bounds](auto c) { return up ? bounds[c]++ : --bounds[c]; });

@@ -34,10 +34,11 @@ constexpr std::uint64_t flag_words(std::uint64_t n)
 // throws, the sort stops and the text is given back as it was.
 using ProgressReport = ::ProgressReport;
 
-// The most bytes a level's suffix array and symbols may take for its scans on one thread to
-// fetch nothing ahead: they then stay in a core's cache, where each fetch is only more
-// instructions (real source code cut into blocks of 2^16 bytes, one thread: 0.91 of the time).
-inline constexpr std::uint64_t largest_cached_level_bytes = std::uint64_t{2} << 20;
+// The most bytes a level's suffix array, symbols and bucket tables may take for its scans on one
+// thread to fetch nothing ahead: they then stay in the cache, where each fetch is only more
+// instructions (real source code cut into blocks of 2^20 bytes, whose top level takes 5 MiB,
+// one thread: 0.95 of the time of 2 MiB).
+inline constexpr std::uint64_t largest_cached_level_bytes = std::uint64_t{6} << 20;
 
 // How lyndon_bwt() runs.
 struct SortOptions {
