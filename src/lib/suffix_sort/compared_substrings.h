@@ -25,13 +25,26 @@ inline constexpr std::uint64_t most_positions_per_symbol_compared = 16;
 // The largest alphabet whose symbols leave a bit to spare in a 32-bit key.
 inline constexpr std::uint64_t largest_keyed_alphabet = std::uint64_t{1} << 31;
 
+// The largest alphabet over which a level that names its substrings in the induction does so
+// however few positions each symbol has: the induction's two tables that each step reads and
+// writes, the buckets' next slots and their groups, then take at most 2 MiB at 32-bit indices
+// and stay near the core, and comparing the substrings loses to it (real source code in blocks
+// of 2^20 bytes, one thread: 0.89 of the time; English-like text of 2^23 bytes, 504232 names,
+// 1.06).
+inline constexpr std::uint64_t largest_alphabet_named_in_induction = std::uint64_t{1} << 18;
+
 // Whether the LMS substrings of a level of n positions over `alphabet` symbols are sorted by
-// comparison rather than by an induction: alphabets larger than any the scans share, of at most
-// most_positions_per_symbol_compared positions per symbol (english's first level below the
-// top, 2^26 bytes, one thread: sorting and naming 0.84-0.90 s against 1.27 s by induction).
-template <class Index> bool compares_lms_substrings(Index n, Index alphabet)
+// comparison rather than by an induction, which names them itself where `named_in_induction`:
+// alphabets larger than any the scans share, of at most most_positions_per_symbol_compared
+// positions per symbol (english's first level below the top, 2^26 bytes, one thread: sorting
+// and naming 0.84-0.90 s against 1.27 s by induction), and larger than
+// largest_alphabet_named_in_induction where the induction names them.
+template <class Index>
+bool compares_lms_substrings(Index n, Index alphabet, bool named_in_induction)
 {
-    return alphabet > largest_shared_alphabet && alphabet <= largest_keyed_alphabet &&
+    const std::uint64_t largest_induced =
+        named_in_induction ? largest_alphabet_named_in_induction : largest_shared_alphabet;
+    return alphabet > largest_induced && alphabet <= largest_keyed_alphabet &&
            std::uint64_t{alphabet} * most_positions_per_symbol_compared >= n;
 }
 

@@ -34,14 +34,6 @@ template <class Index> bool group_marks_fit(Index n)
     return n <= group_start<Index>;
 }
 
-// The largest alphabet over which a level that names its substrings in the induction does so
-// however few positions each symbol has: the induction's two tables that each step reads and
-// writes, the buckets' next slots and their groups, then take at most 2 MiB at 32-bit indices
-// and stay near the core, and comparing the substrings loses to it (real source code in blocks
-// of 2^20 bytes, one thread: 0.89 of the time; English-like text of 2^23 bytes, 504232 names,
-// 1.06).
-inline constexpr std::uint64_t largest_alphabet_named_in_induction = std::uint64_t{1} << 18;
-
 // The group recorded for a bucket that has taken no entry yet: the scans count fewer groups.
 template <class Index> inline constexpr Index no_group = ~Index{0};
 

@@ -275,23 +275,21 @@ Spare<Index> past_tables(Spare<Index> spare, const Buckets<Text, Index>& buckets
 }
 
 // Sorts and names the LMS substrings of text[0..n), as name_lms_substrings() leaves them, and
-// returns the number of LMS positions and of names. Where compares_lms_substrings(), unless
-// `groups` is given and the alphabet is at most largest_alphabet_named_in_induction, they are
-// sorted and named by comparison, with no induction, writing their keys into the level's
-// `spare` memory past its tables where it has room. Otherwise, where the flags are in the
-// index, those of packed symbols, and of 16-bit ones where keys_pay(), are sorted by their keys
-// where that does not give way, with the keys' entries in SA or else in the spare memory past
-// the tables; the rest, where `groups`, a table of `alphabet` entries, is given (assuming
-// may_name_in_induction()), are named during the induction, or else by comparing their text.
+// returns the number of LMS positions and of names. Where compares_lms_substrings() (whose
+// induction would name them where `groups` is given) they are sorted and named by comparison,
+// with no induction, writing their keys into the level's `spare` memory past its tables where
+// it has room. Otherwise, where the flags are in the index, those of packed symbols, and of
+// 16-bit ones where keys_pay(), are sorted by their keys where that does not give way, with the
+// keys' entries in SA or else in the spare memory past the tables; the rest, where `groups`, a
+// table of `alphabet` entries, is given (assuming may_name_in_induction()), are named during the
+// induction, or else by comparing their text.
 template <class Text, class Flags, class Index = typename Flags::Index>
 std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Flags slots,
                                                      Buckets<Text, Index>& buckets, Index* groups,
                                                      Spare<Index> spare, Progress progress,
                                                      const Parallel& parallel)
 {
-    const bool named_in_induction =
-        groups != nullptr && buckets.alphabet <= detail::largest_alphabet_named_in_induction;
-    if (detail::compares_lms_substrings(n, buckets.alphabet) && !named_in_induction) {
+    if (detail::compares_lms_substrings(n, buckets.alphabet, groups != nullptr)) {
         const Spare<Index> free = past_tables(spare, buckets);
         return detail::sort_and_name_lms_substrings_by_comparison(
             text, n, slots, buckets.alphabet, buckets.work, free.begin, free.length);
