@@ -39,7 +39,8 @@ bool level_stays_cached(Index n, std::uint64_t alphabet, const Parallel& paralle
 }
 
 // Fetches the text before the position an entry holds, which a later step will read.
-template <class Flags, class Text, class Index> void prefetch_predecessor(Text text, Index entry)
+template <class Flags, class Text, class Index>
+[[gnu::always_inline]] inline void prefetch_predecessor(Text text, Index entry)
 {
     const Index p = Flags::value(entry);
     prefetch_symbol(text, (p != 0 ? p - 1 : 0));
@@ -276,7 +277,10 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
         }
     }
 
-    void prefetch(Index i) const { prefetch_predecessor<Flags>(step_.text, slots_.sa[i]); }
+    [[gnu::always_inline]] void prefetch(Index i) const
+    {
+        prefetch_predecessor<Flags>(step_.text, slots_.sa[i]);
+    }
 
     const Step& step_;
     const Index n_;

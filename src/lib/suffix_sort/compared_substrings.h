@@ -127,7 +127,7 @@ template <class Text, class Index> class SeededKeys {
         next_ = p;
     }
 
-    void fetch(Index slot) const { __builtin_prefetch(keys_ + 2 * slot, 1); }
+    [[gnu::always_inline]] void fetch(Index slot) const { __builtin_prefetch(keys_ + 2 * slot, 1); }
 
     void write(std::uint64_t k, Index slot) const
     {

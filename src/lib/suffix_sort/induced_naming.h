@@ -42,7 +42,8 @@ template <class Index>
 inline constexpr Index position_bits = ~(top_bit<Index> | group_start<Index>);
 
 // Fetches the text before the position an entry holds, which a later step will read.
-template <class Text, class Index> void prefetch_before(Text text, Index entry)
+template <class Text, class Index>
+[[gnu::always_inline]] inline void prefetch_before(Text text, Index entry)
 {
     const Index p = entry & position_bits<Index>;
     prefetch_symbol(text, p != 0 ? p - 1 : 0);

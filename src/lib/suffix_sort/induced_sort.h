@@ -548,7 +548,8 @@ template <Induction induction, class Text, class Index> struct SStep {
 // Fetches, for writing, the slot a bucket reaches some steps after slot `next` in the direction
 // of the scan, so that its cache line is there when the bucket gets to it. Through an address
 // as an integer: the slot may lie outside SA, and a fetch from anywhere is harmless.
-template <bool up, class Index> void prefetch_slot_ahead(Index* sa, Index next)
+template <bool up, class Index>
+[[gnu::always_inline]] inline void prefetch_slot_ahead(Index* sa, Index next)
 {
     constexpr std::uintptr_t ahead = 64 * sizeof(Index);
     const auto at = reinterpret_cast<std::uintptr_t>(sa + next);

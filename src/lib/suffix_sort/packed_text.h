@@ -16,7 +16,12 @@ template <class Text>
 using SymbolOf = std::remove_cvref_t<decltype(std::declval<const Text&>()[std::size_t{0}])>;
 
 // Fetches the cache line that holds symbol i of an array.
-template <class Symbol, class Index> void prefetch_symbol(const Symbol* text, Index i)
+//
+// This and every other helper that only fetches are always inlined: g++ 12 takes a function
+// that only reads and fetches for one without effects, and drops the calls to it that it has
+// not inlined (the prefix doubling's fetch of its keys was gone from the build that way).
+template <class Symbol, class Index>
+[[gnu::always_inline]] inline void prefetch_symbol(const Symbol* text, Index i)
 {
     __builtin_prefetch(text + i);
 }
@@ -37,7 +42,8 @@ template <unsigned bits> struct PackedText {
 };
 
 // Fetches the cache line that holds symbol i of a packed word.
-template <unsigned bits, class Index> void prefetch_symbol(PackedText<bits> text, Index i)
+template <unsigned bits, class Index>
+[[gnu::always_inline]] inline void prefetch_symbol(PackedText<bits> text, Index i)
 {
     __builtin_prefetch(text.bytes + i / PackedText<bits>::per_byte);
 }

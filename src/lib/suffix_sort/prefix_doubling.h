@@ -215,7 +215,7 @@ template <class Index> class DoublingRound {
 
     // Fetches the key of the entry in slot i, if below `owned_end` and unsorted, which the
     // sorting of its group will read: slots ahead of a group's end are those of the next groups.
-    void prefetch_key(std::size_t i, Index owned_end) const
+    [[gnu::always_inline]] void prefetch_key(std::size_t i, Index owned_end) const
     {
         if (i >= owned_end) {
             return;
