@@ -3,11 +3,16 @@
 // the scans are not shared at all, those whose names are nearly all unique.
 //
 // Each position has a rank, the last slot of its group: the positions whose first h symbols are
-// equal, which lie together in SA. A round sorts each group of two or more by the rank of the
-// position h further on (none past the end, the least), which orders them by their first 2h
-// symbols, and splits it where those ranks differ; the next round doubles h. Only the unsorted
-// groups are sorted, so a round costs what they hold: on English-like text the first level
-// below the top (21.7 million names of 2.1 million kinds) takes three rounds.
+// equal, which lie together in SA. A round sorts each group of two or more by the ranks of the
+// positions h and 2h further on (none past the end, the least), which orders them by their
+// first 3h symbols, and splits it where those ranks differ; the next round triples h. Only the
+// unsorted groups are sorted, so a round costs what they hold: on English-like text the first
+// level below the top (21.7 million names of 2.1 million kinds) takes two rounds.
+//
+// Two ranks make a key twice as wide as the index, and a round reads both, mostly from
+// different cache lines; but they take a word in 0.63 of the rounds that one rank, doubling h,
+// takes (real source code's first level below the top, 8 threads: 0.30 s against 0.40 s).
+// Where the compiler has no integer twice as wide as a 64-bit index, rounds double h.
 //
 // In a round every thread reads the ranks and writes only SA and the new ranks of the groups it
 // sorts, which start in its blocks; the new ranks are written over the old ones afterwards.
@@ -26,9 +31,10 @@
 namespace suffix_sort::detail {
 
 // The longest group sorted through a buffer of its keys beside its positions (a thread's buffer
-// takes up to 2 * sizeof(Index) bytes per entry, 512 KiB at 32-bit indices); a longer one is
-// sorted in place, reading its keys at every comparison, at about twice the cost.
-inline constexpr std::size_t longest_buffered_group = 65536;
+// takes up to 4 * sizeof(Index) bytes per entry, 512 KiB at 32-bit indices); a longer one is
+// sorted in place, reading its keys at every comparison, at about twice the cost. Real source
+// code's first level below the top took the same time with 65536.
+inline constexpr std::size_t longest_buffered_group = 32768;
 
 // The flag of an entry of SA that is sorted: a group of its own.
 template <class Index> inline constexpr Index sorted_flag = top_bit<Index>;
@@ -126,10 +132,24 @@ void rank_by_first_symbol(Index* ranks, Index n, Index names, Index* sa, Index* 
 }
 
 // A position and the key it is sorted by.
-template <class Index> struct Keyed {
-    Index key;
+template <class Index, class Key> struct Keyed {
+    Key key;
     Index position;
 };
+
+// The key of a round of prefix doubling over Index: two ranks side by side where an integer
+// holds them, otherwise one.
+template <class Index> struct RoundKey {
+    using Type = Index;
+};
+template <> struct RoundKey<std::uint32_t> {
+    using Type = std::uint64_t;
+};
+#if defined(__SIZEOF_INT128__)
+template <> struct RoundKey<std::uint64_t> {
+    __extension__ using Type = unsigned __int128;
+};
+#endif
 
 // The entries of each thread's buffer for sorting groups of a word of n positions.
 template <class Index> std::size_t doubling_buffer_length(Index n)
@@ -137,11 +157,18 @@ template <class Index> std::size_t doubling_buffer_length(Index n)
     return static_cast<std::size_t>(std::min<std::uint64_t>(n, longest_buffered_group));
 }
 
-// One round of prefix doubling over SA[0, n) and `ranks`, by the rank h positions on.
+// One round of prefix doubling over SA[0, n) and `ranks`, by the ranks h and 2h positions on,
+// or by the rank h on alone where RoundKey holds one rank.
 template <class Index> class DoublingRound {
-    using Keyed = detail::Keyed<Index>;
+    using Key = typename RoundKey<Index>::Type;
+    static constexpr bool two_ranks = sizeof(Key) > sizeof(Index);
 
   public:
+    using Keyed = detail::Keyed<Index, Key>;
+
+    // How many times longer the prefixes that order the groups are after a round than before.
+    static constexpr Index growth = two_ranks ? 3 : 2;
+
     // No new rank in `fresh`: ranks are less than n.
     static constexpr Index no_rank = ~Index{0};
     static constexpr Index sorted = sorted_flag<Index>;
@@ -223,11 +250,26 @@ template <class Index> class DoublingRound {
         const Index p = sa_[i];
         if ((p & sorted) == 0 && h_ < n_ - p) {
             __builtin_prefetch(ranks_ + p + h_);
+            if (two_ranks && h_ < n_ - p - h_) {
+                __builtin_prefetch(ranks_ + p + 2 * h_);
+            }
         }
     }
 
-    // The rank of the position h on from p, plus one; 0 past the end.
-    Index key(Index p) const { return h_ < n_ - p ? ranks_[p + h_] + 1 : 0; }
+    // The rank of the position d on from p, plus one; 0 past the end.
+    Index rank_after(Index p, Index d) const { return d < n_ - p ? ranks_[p + d] + 1 : 0; }
+
+    // The ranks h and 2h on from p, the first in the high half, or the rank h on alone. Ranks
+    // plus one are at most n, so that each fits its half.
+    Key key(Index p) const
+    {
+        if constexpr (two_ranks) {
+            // 2h is only formed below n, where it fits the index.
+            const Index twice = h_ < n_ - h_ ? 2 * h_ : n_;
+            return (Key{rank_after(p, h_)} << (8 * sizeof(Index))) | rank_after(p, twice);
+        }
+        return rank_after(p, h_);
+    }
 
     // Sorts the group SA[s, e] by key, records the new groups' ranks in `fresh`, flags the
     // positions left alone in a group, and returns how many are not. Fetches ahead only below
@@ -255,7 +297,7 @@ template <class Index> class DoublingRound {
         };
         std::uint64_t unsorted = 0;
         for (Index i = s; i <= e;) {
-            const Index group_key = keyed(i).key;
+            const Key group_key = keyed(i).key;
             Index last = i;
             while (last < e && keyed(last + 1).key == group_key) {
                 ++last;
@@ -300,15 +342,16 @@ void sort_by_doubling(Index* word, Index n, Index names, Index* sa, Index* work,
                       const Parallel& parallel)
 {
     using Round = DoublingRound<Index>;
-    std::vector<Keyed<Index>> buffers(parallel.threads * doubling_buffer_length(n));
+    std::vector<typename Round::Keyed> buffers(parallel.threads * doubling_buffer_length(n));
     Index* const ranks = word;
     rank_by_first_symbol(ranks, n, names, sa, work, parallel);
     for_each_range(parallel, n, [&](Index begin, Index end) {
         std::fill(work + begin, work + end, Round::no_rank);
     });
-    // Every suffix differs from the others in length, so that the groups are all alone once h
-    // reaches n.
-    for (Index h = 1; Round(sa, ranks, work, n, h, buffers.data(), parallel).run() != 0; h *= 2) {
+    // Every suffix differs from the others in length, so that the groups are all alone once
+    // the prefixes reach n: a round that leaves some together had h * growth < n.
+    for (Index h = 1; Round(sa, ranks, work, n, h, buffers.data(), parallel).run() != 0;
+         h *= Round::growth) {
     }
     for_each_range(parallel, n, [&](Index begin, Index end) {
         for (Index i = begin; i < end; ++i) {
