@@ -62,7 +62,9 @@ Index mark_group(Index* groups, Symbol c, Index group, Index induced)
 
 // The L scan: marked as above, flagged where the predecessor is S-type. Each entry kept for the
 // S scan (the flagged ones) is left unflagged and marked for a scan going down: where its group
-// differs from that of the next kept entry above it. Fetches ahead where `fetch_ahead`.
+// differs from that of the next kept entry above it. Fetches ahead where `fetch_ahead`: the
+// text, and the slot each bucket fills some entries on, as the last induction does (real source
+// code's top level, one thread: this scan 155 ms against 168 without the slot's fetch).
 template <bool fetch_ahead, class Text, class Index>
 void induce_l_groups(Text text, Index n, Index* sa, Index* heads, Index* groups, Index alphabet)
 {
@@ -88,7 +90,11 @@ void induce_l_groups(Text text, Index n, Index* sa, Index* heads, Index* groups,
         if ((v & flag) == 0) {
             const Index j = p - 1;
             const auto c = text[j];
-            sa[heads[c]++] = mark_group(groups, c, group, j | (s_before(text, j) ? flag : 0));
+            const Index slot = heads[c]++;
+            if (fetch_ahead) {
+                prefetch_slot_ahead<true>(sa, slot);
+            }
+            sa[slot] = mark_group(groups, c, group, j | (s_before(text, j) ? flag : 0));
             sa[i] = 0;
         } else {
             if (kept != n && kept_group != group) {
@@ -128,7 +134,11 @@ void induce_s_groups(Text text, Index n, Index* sa, Index* tails, Index* groups,
         if ((v & flag) == 0) {
             const Index j = p - 1;
             const auto c = text[j];
-            sa[--tails[c]] = mark_group(groups, c, group, j | (is_lms(text, j) ? flag : 0));
+            const Index slot = --tails[c];
+            if (fetch_ahead) {
+                prefetch_slot_ahead<false>(sa, slot);
+            }
+            sa[slot] = mark_group(groups, c, group, j | (is_lms(text, j) ? flag : 0));
             sa[i] = 0;
         } else {
             sa[i] = p | flag | (group != lms_group ? start : 0);
