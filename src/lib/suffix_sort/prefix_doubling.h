@@ -177,8 +177,8 @@ template <class Index> class DoublingRound {
     // for each thread. Assumes n <= sorted.
     DoublingRound(Index* sa, Index* ranks, Index* fresh, Index n, Index h, Keyed* buffers,
                   const Parallel& parallel)
-        : sa_(sa), ranks_(ranks), fresh_(fresh), n_(n), h_(h), buffers_(buffers),
-          buffer_length_(doubling_buffer_length(n)), parallel_(parallel)
+        : sa_(sa), ranks_(ranks), fresh_(fresh), n_(n), h_(h), twice_(h < n - h ? 2 * h : n),
+          buffers_(buffers), buffer_length_(doubling_buffer_length(n)), parallel_(parallel)
     {
     }
 
@@ -250,8 +250,8 @@ template <class Index> class DoublingRound {
         const Index p = sa_[i];
         if ((p & sorted) == 0 && h_ < n_ - p) {
             __builtin_prefetch(ranks_ + p + h_);
-            if (two_ranks && h_ < n_ - p - h_) {
-                __builtin_prefetch(ranks_ + p + 2 * h_);
+            if (two_ranks && twice_ < n_ - p) {
+                __builtin_prefetch(ranks_ + p + twice_);
             }
         }
     }
@@ -264,9 +264,7 @@ template <class Index> class DoublingRound {
     Key key(Index p) const
     {
         if constexpr (two_ranks) {
-            // 2h is only formed below n, where it fits the index.
-            const Index twice = h_ < n_ - h_ ? 2 * h_ : n_;
-            return (Key{rank_after(p, h_)} << (8 * sizeof(Index))) | rank_after(p, twice);
+            return (Key{rank_after(p, h_)} << (8 * sizeof(Index))) | rank_after(p, twice_);
         }
         return rank_after(p, h_);
     }
@@ -326,6 +324,8 @@ template <class Index> class DoublingRound {
     Index* const fresh_;
     const Index n_;
     const Index h_;
+    // 2h where it is below n, where it fits the index; otherwise n, past every position's end.
+    const Index twice_;
     Keyed* const buffers_;
     const std::size_t buffer_length_;
     const Parallel& parallel_;
