@@ -506,9 +506,15 @@ sort_and_name_lms_substrings_by_keys(Text text, Index n, TopBitFlags<Index> slot
     const std::uint64_t most_tied = m / most_tied_share;
     std::atomic<std::uint64_t> tied{0};
     std::atomic<std::size_t> next_run{0};
-    // No stretch holds more than the m - 1 entries there are: buffers past that would sit idle.
-    const std::size_t buffered =
-        static_cast<std::size_t>(std::min<std::uint64_t>(largest_buffered, m));
+    // Each bucket is sorted on its own, so no buffered stretch holds more entries than the
+    // largest bucket: buffers past that would sit idle, and on short words would be faulted in
+    // afresh at every call.
+    Index largest_bucket = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        largest_bucket = std::max(largest_bucket, bucket_end[b] - (b == 0 ? 0 : bucket_end[b - 1]));
+    }
+    const std::size_t buffered = static_cast<std::size_t>(
+        std::max<std::uint64_t>(1, std::min<std::uint64_t>(largest_buffered, largest_bucket)));
     const auto buffers = std::make_unique_for_overwrite<Entry[]>(2 * buffered * parts);
     run_on(
         parallel.team, static_cast<unsigned>(parts), [](unsigned) {},
