@@ -202,10 +202,6 @@ template <class Text, class Index> struct Buckets {
     }
 };
 
-// How far ahead, in slots, the scans on one thread fetch SA itself, which they read in order:
-// the entries that the text fetches then read are in the cache.
-inline constexpr unsigned sa_prefetch_distance = 256;
-
 // Calls step(i) for i from 0 up to n - 1, fetching ahead the text that later slots point to.
 // A slot read ahead may still change before its step; the fetch is then wasted, nothing more.
 template <class Flags, class Text, class Index, class Step>
@@ -213,7 +209,6 @@ void scan_up(Text text, const Index* sa, Index n, Step step)
 {
     Index i = 0;
     for (; i + prefetch_distance < n; ++i) {
-        __builtin_prefetch(sa + std::min<Index>(i + sa_prefetch_distance, n - 1));
         prefetch_predecessor<Flags>(text, sa[i + prefetch_distance]);
         step(i);
     }
@@ -229,7 +224,6 @@ void scan_down(Text text, const Index* sa, Index n, Step step)
     Index i = n;
     while (i > prefetch_distance) {
         --i;
-        __builtin_prefetch(sa + i - std::min<Index>(i, sa_prefetch_distance));
         prefetch_predecessor<Flags>(text, sa[i - prefetch_distance]);
         step(i);
     }
