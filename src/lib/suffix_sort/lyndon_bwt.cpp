@@ -77,18 +77,39 @@ template <class Index> bool kept(const Index* reduced, Index j)
     return ((reduced[j] | before) & flag) != 0;
 }
 
+// The part of a level's spare memory past its two bucket tables, where sort_rotations() keeps
+// them at its front; the tables of groups, where it holds one, are not used where the LMS
+// substrings are sorted by comparison, nor once they are named. Empty where the tables are
+// elsewhere.
+template <class Text, class Index>
+Spare<Index> past_tables(Spare<Index> spare, const Buckets<Text, Index>& buckets)
+{
+    const std::uint64_t tables = 2 * std::uint64_t{buckets.alphabet};
+    if (buckets.work != spare.begin || spare.length < tables) {
+        return {nullptr, 0};
+    }
+    return {spare.begin + tables, static_cast<Index>(spare.length - tables)};
+}
+
 // The memory a recursion on a word of `length` symbols works in: the gap beside the word in SA
 // where it is as long as the level's spare memory, which holds the level's bucket tables, or
 // where it holds three tables of `length` entries, all that the recursion and the levels below
 // it take (each takes at most three tables of its alphabet, at most its length, and lends on at
-// least as much); otherwise the spare memory. On English-like text the first level's recursion,
-// of 54190 names, then works in its gap, shorter than its spare memory, and the level keeps its
-// counts (2^26 bytes, one thread: 0.941 of the time).
-template <class Index>
-Spare<Index> recursion_memory(Spare<Index> gap, Spare<Index> spare, Index length)
+// least as much); otherwise the spare memory past the level's two tables where that holds three
+// such tables, and else the whole spare memory. On English-like text the first level's
+// recursion, of 54190 names, then works in its gap, shorter than its spare memory, and the level
+// keeps its counts (2^26 bytes, one thread: 0.941 of the time); real source code's first level
+// below the top keeps them past its tables.
+template <class Text, class Index>
+Spare<Index> recursion_memory(Spare<Index> gap, Spare<Index> spare,
+                              const Buckets<Text, Index>& buckets, Index length)
 {
-    const bool enough = gap.length >= spare.length || gap.length >= 3 * std::uint64_t{length};
-    return enough ? gap : spare;
+    const std::uint64_t needed = 3 * std::uint64_t{length};
+    if (gap.length >= spare.length || gap.length >= needed) {
+        return gap;
+    }
+    const Spare<Index> past = past_tables(spare, buckets);
+    return past.length >= needed ? past : spare;
 }
 
 // Counts a level's symbols again after its recursion where it worked in `lent`, the level's
@@ -180,7 +201,7 @@ bool sort_repeated_lms(Text text, Index n, Flags slots, Buckets<Text, Index>& bu
         k -= keep ? 1 : 0;
     }
     const Spare<Index> gap{sub_sa + shortened, n - m - 2 * shortened};
-    const Spare<Index> memory = recursion_memory(gap, spare, shortened);
+    const Spare<Index> memory = recursion_memory(gap, spare, buckets, shortened);
     sort_names(sub_text, shortened, sub_names, sub_sa, memory, progress, parallel);
     recount_if_lent(buckets, spare, memory);
 
@@ -261,19 +282,6 @@ template <class Index> bool may_name_in_induction(Index n, const Parallel& paral
     return detail::group_marks_fit(n) && !detail::threads_share_scans(n, parallel);
 }
 
-// The part of a level's spare memory past its two bucket tables, where sort_rotations() keeps
-// them at its front; the tables of groups, where it holds one, are not used where the LMS
-// substrings are sorted by comparison. Empty where the tables are elsewhere.
-template <class Text, class Index>
-Spare<Index> past_tables(Spare<Index> spare, const Buckets<Text, Index>& buckets)
-{
-    const std::uint64_t tables = 2 * std::uint64_t{buckets.alphabet};
-    if (buckets.work != spare.begin || spare.length < tables) {
-        return {nullptr, 0};
-    }
-    return {spare.begin + tables, static_cast<Index>(spare.length - tables)};
-}
-
 // Sorts and names the LMS substrings of text[0..n), as name_lms_substrings() leaves them, and
 // returns the number of LMS positions and of names. Where compares_lms_substrings() (whose
 // induction would name them where `groups` is given) they are sorted and named by comparison,
@@ -329,7 +337,8 @@ void sort_reduced_word(Text text, Index n, Flags slots, Buckets<Text, Index>& bu
 {
     Index* const sa = slots.sa;
     Index* const reduced = sa + n - m;
-    const Spare<Index> memory = recursion_memory(Spare<Index>{sa + m, n - 2 * m}, spare, m);
+    const Spare<Index> memory =
+        recursion_memory(Spare<Index>{sa + m, n - 2 * m}, spare, buckets, m);
     sort_names(reduced, m, names, sa, memory, recursion, parallel);
     recount_if_lent(buckets, spare, memory);
 
