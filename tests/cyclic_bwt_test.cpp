@@ -86,7 +86,7 @@ TEST(CyclicBwt, RefusesASortThatWouldPassTheMemoryLimit)
 // rotations the parts cannot tell apart, it falls back to one pass over the whole word, and on
 // powers with one byte changed, whose rotations agree on more bytes than a part holds. Words
 // of runs of their least byte, some as long as a part or split by the word's end, try the rule
-// that a least rotation starts with a longest run.
+// that a least rotation starts with a longest run, and the search for the next start with one.
 TEST(LeastRotation, FindsLeastRotationAndPrimitiveRoot)
 {
     std::vector<std::string> words = words_of_every_shape();
@@ -111,6 +111,16 @@ TEST(LeastRotation, FindsLeastRotationAndPrimitiveRoot)
         }
         const std::size_t shift = rng() % word.size();
         words.push_back(word.substr(shift) + word.substr(0, shift));
+    }
+    // Two equal runs of the least byte, the second the lesser rotation, every distance apart: the
+    // second run starts at every place of the 64 starts that one search step decides at once,
+    // with runs on both sides of the longest such a step handles.
+    for (const std::size_t run : {1u, 7u, 8u, 9u, 63u, 64u, 65u, 66u, 67u}) {
+        for (std::size_t gap = 0; gap < 140; ++gap) {
+            const std::string least(run, 'a');
+            words.push_back(least + 'd' + random_word(rng, gap, 3, 'b') + least + 'b' +
+                            random_word(rng, 40, 3, 'b'));
+        }
     }
     for (const std::string& word : words) {
         if (word.size() > 400) {
