@@ -194,6 +194,11 @@ Entry* sort_by_bytes(Entry* entries, Entry* scratch, std::size_t count, unsigned
     return from;
 }
 
+// How many stretches of tied entries ahead of the one being sorted have their text fetched
+// (binary code's first level below the top, 17.5 million positions, 250,000 such stretches:
+// sorted and named in 250 ms against 279 without; 2 and 8 as good as 4).
+inline constexpr std::size_t tied_fetch_ahead = 4;
+
 // Sorts and names, one run at a time in the order of SA, the LMS positions that the counting
 // sort has left in runs of a first symbol. Keeps two fetches ahead in SA: the text of the
 // positions whose keys are read from the text, and the name slots that the naming will write.
@@ -303,23 +308,41 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
     {
         Keyed* const entries = buffer_.data();
         const std::size_t count = buffer_.size();
+        tied_.clear();
         for (std::size_t i = 0; i < count;) {
             std::size_t j = i + 1;
             while (j < count && entries[j].keys == entries[i].keys) {
                 ++j;
             }
             if (j - i > 1 && !entries[i].keys.settle_equal()) {
-                for (std::size_t k = i; k < j; ++k) {
-                    if (entries[k].length == 0) {
-                        entries[k].length = lms_length(text_, n_, entries[k].position);
-                    }
-                }
-                std::sort(entries + i, entries + j, [&](const Keyed& a, const Keyed& b) {
-                    return lms_substring_less(text_, n_, a.position, a.length, b.position,
-                                              b.length);
-                });
+                tied_.push_back({i, j});
             }
             i = j;
+        }
+        // The text of the stretches a few on is fetched, so that the first reads of their
+        // substrings, for their lengths and in the sort, overlap rather than wait in turn.
+        const auto fetch = [&](std::size_t stretch) {
+            for (std::size_t k = tied_[stretch].first; k < tied_[stretch].second; ++k) {
+                prefetch_symbol(text_, entries[k].position);
+            }
+        };
+        for (std::size_t stretch = 0; stretch < std::min(tied_.size(), tied_fetch_ahead);
+             ++stretch) {
+            fetch(stretch);
+        }
+        for (std::size_t stretch = 0; stretch < tied_.size(); ++stretch) {
+            if (stretch + tied_fetch_ahead < tied_.size()) {
+                fetch(stretch + tied_fetch_ahead);
+            }
+            const auto [i, j] = tied_[stretch];
+            for (std::size_t k = i; k < j; ++k) {
+                if (entries[k].length == 0) {
+                    entries[k].length = lms_length(text_, n_, entries[k].position);
+                }
+            }
+            std::sort(entries + i, entries + j, [&](const Keyed& a, const Keyed& b) {
+                return lms_substring_less(text_, n_, a.position, a.length, b.position, b.length);
+            });
         }
     }
 
@@ -351,7 +374,8 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
     const Index* keys_;
     NamesInOrder<Flags> namer_;
     std::vector<Keyed> buffer_;
-    std::vector<Keyed> scratch_; // for the sort by bytes
+    std::vector<Keyed> scratch_;                            // for the sort by bytes
+    std::vector<std::pair<std::size_t, std::size_t>> tied_; // stretches to sort by their text
     Index text_ahead_ = 1;
     Index slot_ahead_ = 1;
 };
