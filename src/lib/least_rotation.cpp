@@ -171,7 +171,7 @@ std::uint64_t run_starts(std::uint64_t low, std::uint64_t high, std::size_t run)
 // The first start in [j, end) whose rotation begins with `run` >= 1 bytes equal to `least`, or
 // a position at or after `end`. Away from the word's end and for runs of at most
 // longest_masked_run, 64 starts are decided at once from masks of the bytes equal to `least`
-// (DNA's blocks of 2^16 bytes: 9.5 ms a 2^24 bytes against 37 read window by window). Otherwise
+// (DNA's blocks of 2^16 bytes: 1.4 ms a 2^24 bytes against 9.2 read window by window). Otherwise
 // the bytes of the window [p, p + run) are read right to left:
 // where one of them, at p + r - 1, is not `least`, no start in [p, p + r) has so long a run,
 // and the window jumps past it, so most starts are passed over unread. Short runs, which jump
