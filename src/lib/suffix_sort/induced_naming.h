@@ -49,31 +49,52 @@ template <class Text, class Index>
     prefetch_symbol(text, p != 0 ? p - 1 : 0);
 }
 
-// Returns `induced`, an entry for bucket c induced from an entry of group `group`, marked where
+// A bucket in the scans: where it takes its next entry, beside the group of the entry induced
+// into it last; a step reads and writes both (real source code, one thread: the top level's
+// scans took 148 and 214 ms against 162 and 222 with a table of each, its first level below
+// the top's 116 and 122 against 123 and 125). The same layout as one table of indices, 2c and
+// 2c + 1, gained nothing: the compiler's code for the struct makes the difference.
+template <class Index> struct BucketGroup {
+    Index next;
+    Index group;
+};
+
+// Starts a scan's table of buckets: their next slots from `bounds`, and no group yet.
+template <class Index>
+void start_bucket_groups(BucketGroup<Index>* buckets, const Index* bounds, Index alphabet)
+{
+    for (Index c = 0; c < alphabet; ++c) {
+        buckets[c] = {bounds[c], no_group<Index>};
+    }
+}
+
+// Returns `induced`, an entry for `bucket` induced from an entry of group `group`, marked where
 // it starts a new group, and records the group for the bucket. `induced` is read from the text
 // before the table is written, which the compiler cannot tell from the text.
-template <class Index, class Symbol>
-Index mark_group(Index* groups, Symbol c, Index group, Index induced)
+template <class Index> Index mark_group(BucketGroup<Index>& bucket, Index group, Index induced)
 {
-    const bool starts = groups[c] != group;
-    groups[c] = group;
+    const bool starts = bucket.group != group;
+    bucket.group = group;
     return induced | (starts ? group_start<Index> : 0);
 }
 
-// The L scan: marked as above, flagged where the predecessor is S-type. Each entry kept for the
-// S scan (the flagged ones) is left unflagged and marked for a scan going down: where its group
-// differs from that of the next kept entry above it. Fetches ahead where `fetch_ahead`: the
-// text, and the slot each bucket fills some entries on, as the last induction does (real source
-// code's top level, one thread: this scan 155 ms against 168 without the slot's fetch).
+// The L scan from the buckets' `heads` (which it leaves as they are) in `buckets`, a table of
+// `alphabet` entries: marked as above, flagged where the predecessor is S-type. Each entry kept
+// for the S scan (the flagged ones) is left unflagged and marked for a scan going down: where
+// its group differs from that of the next kept entry above it. Fetches ahead where
+// `fetch_ahead`: the text, and the slot each bucket fills some entries on, as the last
+// induction does (real source code's top level, one thread: this scan 155 ms against 168
+// without the slot's fetch).
 template <bool fetch_ahead, class Text, class Index>
-void induce_l_groups(Text text, Index n, Index* sa, Index* heads, Index* groups, Index alphabet)
+void induce_l_groups(Text text, Index n, Index* sa, const Index* heads, BucketGroup<Index>* buckets,
+                     Index alphabet)
 {
     constexpr Index flag = top_bit<Index>;
     constexpr Index start = group_start<Index>;
-    std::fill_n(groups, alphabet, no_group<Index>);
+    start_bucket_groups(buckets, heads, alphabet);
     // Group 0, the source's, is no scanned entry's: the first scanned starts group 1.
-    groups[text[n - 1]] = 0;
-    sa[heads[text[n - 1]]++] = (n - 1) | (s_before(text, n - 1) ? flag : 0) | start;
+    buckets[text[n - 1]].group = 0;
+    sa[buckets[text[n - 1]].next++] = (n - 1) | (s_before(text, n - 1) ? flag : 0) | start;
     Index group = 0;
     Index kept = n; // the slot of the last entry kept, none at first
     Index kept_group = 0;
@@ -90,11 +111,11 @@ void induce_l_groups(Text text, Index n, Index* sa, Index* heads, Index* groups,
         if ((v & flag) == 0) {
             const Index j = p - 1;
             const auto c = text[j];
-            const Index slot = heads[c]++;
+            const Index slot = buckets[c].next++;
             if (fetch_ahead) {
                 prefetch_slot_ahead<true>(sa, slot);
             }
-            sa[slot] = mark_group(groups, c, group, j | (s_before(text, j) ? flag : 0));
+            sa[slot] = mark_group(buckets[c], group, j | (s_before(text, j) ? flag : 0));
             sa[i] = 0;
         } else {
             if (kept != n && kept_group != group) {
@@ -110,15 +131,17 @@ void induce_l_groups(Text text, Index n, Index* sa, Index* heads, Index* groups,
     }
 }
 
-// The S scan: marked as above, flagged where the position is LMS. LMS positions stay, marked
+// The S scan from the buckets' `tails` (which it leaves as they are) in `buckets`, as the L scan
+// takes them: marked as above, flagged where the position is LMS. LMS positions stay, marked
 // where their substring differs from that of the next LMS position above; every other entry is
 // emptied once it has induced. Fetches ahead where `fetch_ahead`.
 template <bool fetch_ahead, class Text, class Index>
-void induce_s_groups(Text text, Index n, Index* sa, Index* tails, Index* groups, Index alphabet)
+void induce_s_groups(Text text, Index n, Index* sa, const Index* tails, BucketGroup<Index>* buckets,
+                     Index alphabet)
 {
     constexpr Index flag = top_bit<Index>;
     constexpr Index start = group_start<Index>;
-    std::fill_n(groups, alphabet, no_group<Index>);
+    start_bucket_groups(buckets, tails, alphabet);
     Index group = 0;
     Index lms_group = no_group<Index>;
     for (Index i = n; i-- > 0;) {
@@ -134,11 +157,11 @@ void induce_s_groups(Text text, Index n, Index* sa, Index* tails, Index* groups,
         if ((v & flag) == 0) {
             const Index j = p - 1;
             const auto c = text[j];
-            const Index slot = --tails[c];
+            const Index slot = --buckets[c].next;
             if (fetch_ahead) {
                 prefetch_slot_ahead<false>(sa, slot);
             }
-            sa[slot] = mark_group(groups, c, group, j | (is_lms(text, j) ? flag : 0));
+            sa[slot] = mark_group(buckets[c], group, j | (is_lms(text, j) ? flag : 0));
             sa[i] = 0;
         } else {
             sa[i] = p | flag | (group != lms_group ? start : 0);
@@ -178,17 +201,17 @@ template <class Index> Index write_group_names(Index* sa, Index n, Index m)
 // the calling thread, the other passes on the threads `parallel` gives.
 template <class Text, class Index>
 Index sort_lms_substrings_in_groups(Text text, Index n, Index* sa, Buckets<Text, Index>& buckets,
-                                    Index* groups, const Parallel& parallel)
+                                    BucketGroup<Index>* groups, const Parallel& parallel)
 {
     const Index alphabet = buckets.alphabet;
     for_each_range(parallel, n,
                    [sa](Index begin, Index end) { std::fill(sa + begin, sa + end, Index{0}); });
     // The lowest LMS position placed in each bucket starts the bucket's group of them.
     Index* const tails = buckets.tails();
-    std::copy_n(tails, alphabet, groups);
+    start_bucket_groups(groups, tails, alphabet);
     seed_lms_positions(text, n, alphabet, tails, sa, parallel);
     for (Index c = 0; c < alphabet; ++c) {
-        if (tails[c] != groups[c]) {
+        if (tails[c] != groups[c].next) {
             sa[tails[c]] |= group_start<Index>;
         }
     }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <tuple>
@@ -60,7 +61,7 @@ void sort_names(Index* word, Index n, Index names, Index* sa, Spare<Index> spare
                 const Parallel& parallel);
 
 // The largest alphabet below the top level whose table of groups is allocated where the spare
-// memory has no room for it: 256 KiB at 32-bit indices.
+// memory has no room for it: 512 KiB at 32-bit indices.
 inline constexpr std::uint64_t largest_allocated_groups = 65536;
 
 // The reduced word is worth shortening to its repeated names when at most this many quarters
@@ -292,10 +293,10 @@ template <class Index> bool may_name_in_induction(Index n, const Parallel& paral
 // table of `alphabet` entries, is given (assuming may_name_in_induction()), are named during the
 // induction, or else by comparing their text.
 template <class Text, class Flags, class Index = typename Flags::Index>
-std::pair<Index, Index> sort_and_name_lms_substrings(Text text, Index n, Flags slots,
-                                                     Buckets<Text, Index>& buckets, Index* groups,
-                                                     Spare<Index> spare, Progress progress,
-                                                     const Parallel& parallel)
+std::pair<Index, Index>
+sort_and_name_lms_substrings(Text text, Index n, Flags slots, Buckets<Text, Index>& buckets,
+                             detail::BucketGroup<Index>* groups, Spare<Index> spare,
+                             Progress progress, const Parallel& parallel)
 {
     if (detail::compares_lms_substrings(n, buckets.alphabet, groups != nullptr)) {
         const Spare<Index> free = past_tables(spare, buckets);
@@ -354,7 +355,7 @@ void sort_reduced_word(Text text, Index n, Flags slots, Buckets<Text, Index>& bu
 // recursion, which overwrites it.
 template <class Text, class Flags, class Index = typename Flags::Index>
 Index sort_lms_rotations(Text text, Index n, Flags slots, Buckets<Text, Index>& buckets,
-                         Index* groups, Spare<Index> spare, Progress progress,
+                         detail::BucketGroup<Index>* groups, Spare<Index> spare, Progress progress,
                          const Parallel& parallel)
 {
     constexpr Index flag = detail::top_bit<Index>;
@@ -429,16 +430,17 @@ void sort_rotations(const Symbol* text, Index n, Index alphabet, Index* sa, Spar
     Buckets<const Symbol*, Index> buckets{text, n, alphabet, counts, work, parallel};
     buckets.recount();
 
-    // The table of groups for naming in the induction: a third table where the spare memory
-    // holds one, or an allocation where the alphabet is small.
-    std::unique_ptr<Index[]> owned_groups;
-    Index* groups = nullptr;
+    // The table of groups for naming in the induction, two indices a symbol: past the two
+    // tables where the spare memory holds it, or an allocation where the alphabet is small.
+    using BucketGroup = detail::BucketGroup<Index>;
+    std::unique_ptr<BucketGroup[]> owned_groups;
+    BucketGroup* groups = nullptr;
     if (may_name_in_induction(n, parallel)) {
-        if (spare.length >= 3 * std::uint64_t{alphabet}) {
-            groups = spare.begin + 2 * alphabet;
+        const auto symbols = static_cast<std::size_t>(alphabet);
+        if (spare.length >= 4 * std::uint64_t{alphabet}) {
+            groups = ::new (static_cast<void*>(spare.begin + 2 * alphabet)) BucketGroup[symbols];
         } else if (alphabet <= largest_allocated_groups) {
-            owned_groups =
-                std::make_unique_for_overwrite<Index[]>(static_cast<std::size_t>(alphabet));
+            owned_groups = std::make_unique_for_overwrite<BucketGroup[]>(symbols);
             groups = owned_groups.get();
         }
     }
@@ -555,8 +557,9 @@ void sort_top_level(Text word, Index n, Index alphabet, Index* counts, Flags slo
                     const Progress& progress, const Parallel& parallel)
 {
     Index work[256];
-    Index group_table[256];
-    Index* const groups = may_name_in_induction(n, parallel) ? group_table : nullptr;
+    detail::BucketGroup<Index> group_table[256];
+    detail::BucketGroup<Index>* const groups =
+        may_name_in_induction(n, parallel) ? group_table : nullptr;
     Buckets<Text, Index> buckets{word, n, alphabet, counts, work, parallel};
     const Index m = sort_lms_rotations(word, n, slots, buckets, groups, Spare<Index>{nullptr, 0},
                                        progress, parallel);
