@@ -625,6 +625,14 @@ InducedNames induced_names(const std::vector<Symbol>& word, std::uint32_t alphab
     return {std::move(induced), m, names};
 }
 
+// Whether SA as two namings leave it holds the same names in its name slots, from m on.
+bool same_name_slots(const std::vector<std::uint32_t>& sa, const std::vector<std::uint32_t>& other,
+                     std::uint32_t m)
+{
+    const auto end = suffix_sort::detail::name_slots_end(static_cast<std::uint32_t>(sa.size()), m);
+    return std::equal(sa.begin() + m, sa.begin() + end, other.begin() + m);
+}
+
 // Sorts and names the LMS substrings of a Lyndon word of names by comparison and by an
 // induction, and expects the same names at the same positions.
 void expect_same_names_as_induction(const std::vector<std::uint32_t>& word, std::uint32_t alphabet)
@@ -645,8 +653,7 @@ void expect_same_names_as_induction(const std::vector<std::uint32_t>& word, std:
                 keys.data(), static_cast<std::uint32_t>(keys.size()));
         ASSERT_EQ(compared_m, m);
         EXPECT_EQ(compared_names, names) << "keyed " << keyed;
-        EXPECT_TRUE(std::equal(compared.begin() + m, compared.end(), induced.begin() + m))
-            << "keyed " << keyed;
+        EXPECT_TRUE(same_name_slots(compared, induced, m)) << "keyed " << keyed;
     }
 }
 
@@ -734,8 +741,7 @@ bool same_names_by_keys(const std::string& word, const suffix_sort::detail::Para
     };
     EXPECT_EQ(sorted->first, m) << setup();
     EXPECT_EQ(sorted->second, names) << setup();
-    EXPECT_TRUE(std::equal(keyed.begin() + m, keyed.end(), induced.begin() + m))
-        << setup() << ": " << shown(root);
+    EXPECT_TRUE(same_name_slots(keyed, induced, m)) << setup() << ": " << shown(root);
     return true;
 }
 
@@ -818,7 +824,7 @@ bool same_names_by_wide_keys(const std::vector<std::uint16_t>& word, std::uint32
     };
     EXPECT_EQ(sorted->first, m) << setup();
     EXPECT_EQ(sorted->second, names) << setup();
-    EXPECT_TRUE(std::equal(keyed.begin() + m, keyed.end(), induced.begin() + m)) << setup();
+    EXPECT_TRUE(same_name_slots(keyed, induced, m)) << setup();
     return true;
 }
 

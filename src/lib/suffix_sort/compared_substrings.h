@@ -413,7 +413,7 @@ std::pair<Index, Index> sort_and_name_lms_substrings_by_comparison(Text text, In
 
     // work[c] is now where the run of first symbol c starts.
     Index* const slot = sa + m;
-    std::fill(slot, sa + n, Index{0});
+    std::fill(slot, sa + name_slots_end(n, m), Index{0});
     LmsRuns<Text, Flags> runs(text, n, alphabet, slots, m, slot, keys);
     const auto first_symbol = text[Index{0}];
     for (Index c = 0; c < alphabet; ++c) {

@@ -176,7 +176,7 @@ template <class Index> Index write_group_names(Index* sa, Index n, Index m)
 {
     constexpr Index flag = top_bit<Index>;
     Index* const slot = sa + m;
-    std::fill(slot, sa + n, Index{0});
+    std::fill(slot, sa + name_slots_end(n, m), Index{0});
     Index name = 0;
     bool differs_before = true;
     for (Index i = 0; i < m; ++i) {

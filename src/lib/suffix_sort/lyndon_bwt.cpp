@@ -382,10 +382,11 @@ Index sort_lms_rotations(Text text, Index n, Flags slots, Buckets<Text, Index>& 
     // The names in text order form a Lyndon word of length m whose rotations sort as the LMS
     // rotations do. It goes to the end of SA.
     Index* const reduced = sa + n - m;
-    detail::pack_entries<false>(sa, m, n, parallel, [](Index, Index name, Index& value) {
-        value = name - 1;
-        return name != 0;
-    });
+    detail::pack_entries_at<false>(sa, m, detail::name_slots_end(n, m), n, parallel,
+                                   [](Index, Index name, Index& value) {
+                                       value = name - 1;
+                                       return name != 0;
+                                   });
 
     Index shortened = 0;
     for (Index j = 0; j < m; ++j) {

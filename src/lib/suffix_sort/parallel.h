@@ -78,57 +78,68 @@ template <class Index, class Work> void for_each_share(Index n, const Parallel& 
                    [&](std::size_t part) { work(part, bound(part), bound(part + 1)); });
 }
 
-// Packs the entries of a[begin, end) that pick(i, entry, value) keeps, in order, at the front of
-// the range (toward_front) or at its back, each replaced by the `value` pick sets; returns how
-// many. The entries after them (before them, at the back) are left unspecified. On several
-// threads each block packs its own entries, and the blocks' packed runs then move together.
+// Packs the entries of a[begin, end) that pick(i, entry, value) keeps, in order, each replaced
+// by the `value` pick sets, to start at a[to] (toward_front, to <= begin) or to end there (to >=
+// end); returns how many. The entries of [to, end), or [begin, to), that they do not take are
+// left unspecified. On several threads each block packs its own entries, and the blocks'
+// packed runs then move together.
 template <bool toward_front, class Index, class Pick>
-Index pack_entries(Index* a, Index begin, Index end, const Parallel& parallel, Pick pick)
+Index pack_entries_at(Index* a, Index begin, Index end, Index to, const Parallel& parallel,
+                      Pick pick)
 {
     // Every value is written and the next place moves on only where it is kept: no branch on
     // the entries, which are kept as good as at random. The place written lies at or behind
     // the entry read, where nothing is left to read.
-    const auto pack_range = [&](Index from, Index to) {
+    const auto pack_range = [&](Index from, Index until, Index place) {
         Index value{};
         if constexpr (toward_front) {
-            Index k = from;
-            for (Index i = from; i < to; ++i) {
+            Index k = place;
+            for (Index i = from; i < until; ++i) {
                 const bool kept = pick(i, a[i], value);
                 a[k] = value;
                 k += kept ? 1 : 0;
             }
-            return k - from;
+            return k - place;
         } else {
-            Index k = to;
-            for (Index i = to; i-- > from;) {
+            Index k = place;
+            for (Index i = until; i-- > from;) {
                 const bool kept = pick(i, a[i], value);
                 a[k - 1] = value;
                 k -= kept ? 1 : 0;
             }
-            return to - k;
+            return place - k;
         }
     };
     const Index length = end - begin;
     const std::size_t blocks = parallel.blocks(length);
     if (parallel.threads == 1 || blocks <= 1) {
-        return pack_range(begin, end);
+        return pack_range(begin, end, to);
     }
     std::vector<Index> counts(blocks);
     for_each_block(parallel, blocks, [&](std::size_t b) {
-        const auto [from, to] = parallel.range(b, length);
-        counts[b] = pack_range(begin + from, begin + to);
+        const auto [from, until] = parallel.range(b, length);
+        counts[b] =
+            pack_range(begin + from, begin + until, toward_front ? begin + from : begin + until);
     });
     Index packed = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
         const std::size_t block = toward_front ? b : blocks - 1 - b;
-        const auto [from, to] = parallel.range(block, length);
+        const auto [from, until] = parallel.range(block, length);
         const Index count = counts[block];
-        Index* const run = toward_front ? a + begin + from : a + begin + to - count;
-        Index* const place = toward_front ? a + begin + packed : a + end - packed - count;
+        Index* const run = toward_front ? a + begin + from : a + begin + until - count;
+        Index* const place = toward_front ? a + to + packed : a + to - packed - count;
         std::memmove(place, run, sizeof(Index) * static_cast<std::size_t>(count));
         packed += count;
     }
     return packed;
+}
+
+// Packs the entries of a[begin, end) that pick(i, entry, value) keeps, as pack_entries_at()
+// does, at the front of the range (toward_front) or at its back.
+template <bool toward_front, class Index, class Pick>
+Index pack_entries(Index* a, Index begin, Index end, const Parallel& parallel, Pick pick)
+{
+    return pack_entries_at<toward_front>(a, begin, end, toward_front ? begin : end, parallel, pick);
 }
 
 } // namespace suffix_sort::detail
