@@ -861,12 +861,11 @@ Index name_flagged_lms_substrings(Flags slots, Index m, const Parallel& parallel
 
 // Names the LMS substrings sorted in SA[0..m): equal substrings get equal names, in order from
 // 0. Writes name + 1 at SA[m + p / 2] for each LMS position p (LMS positions are at least two
-// apart, so the slots differ and fit below n) and 0 in the other slots below name_slots_end(). A
-// name that
-// more than one substring shares is repeated: its slots get the top bit (names take less than
-// half the index), and its positions in SA[0..m) get the flag. Assumes SA[0..m) unflagged.
-// The comparisons and the naming run in blocks on the threads `parallel` gives. Returns the
-// number of names.
+// apart, so the slots differ and fit below n) and 0 in the other slots below name_slots_end().
+// A name that more than one substring shares is repeated: its slots get the top bit (names take
+// less than half the index), and its positions in SA[0..m) get the flag. Assumes SA[0..m)
+// unflagged. The comparisons and the naming run in blocks on the threads `parallel` gives.
+// Returns the number of names.
 template <class Text, class Flags, class Index = typename Flags::Index>
 Index name_lms_substrings(Text text, Index n, Flags slots, Index m, const Parallel& parallel)
 {
