@@ -94,9 +94,8 @@ BWT_EXPORT int bwt_transform(unsigned char* word, size_t n, const bwt_options* o
  * As bwt_transform(), and stores in *row the row of the sorted table that holds the word itself
  * (the first of equal rows where the word is a power): the row that bwt_inverse_row() takes to
  * give the word back. `row` must not be NULL (BWT_EINVAL); it is left alone on failure. For
- * n == 0 the row is 0, and the empty word has no row to give back. Finding the row walks up to
- * n / 2 steps over the transform after the sort, one after the other: on 2^26 bytes of DNA
- * 1.6 s beside the sort's 1.8 s, on random bytes 0.3 s beside 2.4 s.
+ * n == 0 the row is 0, and the empty word has no row to give back. The sort notes the row as
+ * it goes, so this costs what bwt_transform() does.
  */
 BWT_EXPORT int bwt_transform_row(unsigned char* word, size_t n, size_t* row,
                                  const bwt_options* options);

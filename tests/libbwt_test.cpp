@@ -25,17 +25,12 @@ unsigned char* bytes_of(std::string& word)
     return reinterpret_cast<unsigned char*>(word.data());
 }
 
-// The row of the sorted table of rotations that holds the word itself, the first of equal rows,
-// by sorting the rotations.
+// The row of the sorted table of rotations that holds the word itself, the first of equal rows
+// (equal rotations sort by their starts, and the word starts at 0), by sorting the rotations.
 std::size_t reference_row(const std::string& word)
 {
-    std::vector<std::string> rotations;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        rotations.push_back(word.substr(i) + word.substr(0, i));
-    }
-    std::sort(rotations.begin(), rotations.end());
-    return static_cast<std::size_t>(std::lower_bound(rotations.begin(), rotations.end(), word) -
-                                    rotations.begin());
+    const std::vector<std::size_t> order = reference_rotation_order(word);
+    return static_cast<std::size_t>(std::find(order.begin(), order.end(), 0) - order.begin());
 }
 
 bwt_options with_threads(unsigned threads)

@@ -38,15 +38,24 @@ std::string shown(std::string_view word)
     return std::to_string(word.size()) + " bytes, starting " + printable(word.substr(0, 64));
 }
 
-// Passes when the sorter and the library give the same transform of the Lyndon root of `word`;
-// every differential case goes through here.
+// Passes when the sorter and the library give the same transform of the Lyndon root of `word`,
+// and the same row for one of its rotations, about 0.618 of the way along, so that over the
+// families it is of every type and in every place; every differential case goes through here.
 testing::AssertionResult same_as_divbwt(std::string_view word, const SorterSetup& setup)
 {
     const std::string root = lyndon_root(word);
-    const std::string ours = sorter_transform(root, setup);
+    const std::size_t rotation = root.size() * 618 / 1000;
+    std::string ours = root;
+    const std::size_t row = sort_in_place(ours, setup, {}, nullptr, rotation);
     const std::string expected = divbwt_transform(root);
     if (ours == expected) {
-        return testing::AssertionSuccess();
+        const std::size_t expected_row = divsufsort_row(root, rotation);
+        if (row == expected_row) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure()
+               << setup.name << ": the row of rotation " << rotation << " of the Lyndon root "
+               << shown(root) << " is " << row << ", not " << expected_row;
     }
     const auto differs = std::mismatch(ours.begin(), ours.end(), expected.begin(), expected.end());
     const auto at = static_cast<std::size_t>(differs.first - ours.begin());
@@ -448,6 +457,50 @@ TEST(SuffixSort, SameAsRotationSortOnWordsOfAFewKilobytes)
         for (const SorterSetup& setup : every_sorter_setup) {
             ASSERT_EQ(sorter_transform(root, setup), expected)
                 << setup.name << ", Lyndon root " << shown(root);
+        }
+    }
+}
+
+// The row the sort returns is the one that holds the rotation asked for, for every rotation of
+// short words (each type of position, and n - 1, which no entry in SA induces) and for a few of
+// each word of a few kilobytes, against the rotation sort.
+TEST(SuffixSort, ReturnsTheRowOfTheRotationAskedFor)
+{
+    std::mt19937 rng = seeded(13);
+    std::vector<std::string> short_words;
+    for (unsigned size : {2u, 3u, 256u}) {
+        for (int k = 0; k < 30; ++k) {
+            short_words.push_back(
+                random_word(rng, between(rng, 2, 40), size, first_byte(rng, size)));
+        }
+    }
+    short_words.push_back(fibonacci_word(89));
+    for (const std::string& word : short_words) {
+        const std::string root = lyndon_root(word);
+        const std::vector<std::size_t> order = reference_rotation_order(root);
+        for (std::size_t row = 0; row < order.size(); ++row) {
+            for (const SorterSetup& setup : every_sorter_setup) {
+                std::string sorted = root;
+                ASSERT_EQ(sort_in_place(sorted, setup, {}, nullptr, order[row]), row)
+                    << setup.name << ", rotation " << order[row] << " of " << shown(root);
+            }
+        }
+    }
+    for (const std::string& word : few_kilobyte_words()) {
+        const std::string root = lyndon_root(word);
+        const std::vector<std::size_t> order = reference_rotation_order(root);
+        std::vector<std::size_t> row_of(order.size());
+        for (std::size_t row = 0; row < order.size(); ++row) {
+            row_of[order[row]] = row;
+        }
+        const std::size_t n = root.size();
+        for (const std::size_t rotation : {std::size_t{1}, n / 2, n - 1, between(rng, 0, n - 1)}) {
+            for (const SorterSetup& setup : every_sorter_setup) {
+                std::string sorted = root;
+                ASSERT_EQ(sort_in_place(sorted, setup, {}, nullptr, rotation % n),
+                          row_of[rotation % n])
+                    << setup.name << ", rotation " << rotation << " of " << shown(root);
+            }
         }
     }
 }

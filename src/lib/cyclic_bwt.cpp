@@ -1,7 +1,6 @@
 #include "cyclic_bwt.h"
 
 #include "cpus.h"
-#include "inverse_bwt.h"
 #include "least_rotation.h"
 #include "suffix_sort/suffix_sort.h"
 
@@ -38,11 +37,10 @@ unsigned threads_for(std::uint64_t length, const BwtSettings& settings)
 }
 
 // The root's transform, in place, by induced sorting into a suffix array of `Entry`; returns
-// the row of the root's rotation that starts `start` bytes before the root's Lyndon rotation
-// where `find_row`.
+// the row of the root's rotation that starts `start` bytes before the root's Lyndon rotation.
 template <class Entry>
 std::size_t transform_root(unsigned char* bytes, std::size_t root_length, std::size_t start,
-                           const BwtSettings& settings, bool find_row)
+                           const BwtSettings& settings)
 {
     const auto suffix_array = std::make_unique_for_overwrite<Entry[]>(root_length);
     // The word repeats with period root_length, so its first root_length bytes are a rotation of
@@ -54,19 +52,15 @@ std::size_t transform_root(unsigned char* bytes, std::size_t root_length, std::s
     options.report = settings.report;
     options.threads = threads_for(root_length, settings);
     options.block = settings.block;
+    // The word starts `root_length - shift` bytes into the Lyndon rotation.
+    options.rotation = (root_length - shift) % root_length;
     try {
-        suffix_sort::lyndon_bwt(bytes, root_length, suffix_array.get(), options);
+        return suffix_sort::lyndon_bwt(bytes, root_length, suffix_array.get(), options);
     } catch (...) {
         // The sorter gives its text back as it was: the rotation is all there is to undo.
-        rotate_left(bytes, root_length, (root_length - shift) % root_length, scratch);
+        rotate_left(bytes, root_length, options.rotation, scratch);
         throw;
     }
-    if (!find_row) {
-        return 0;
-    }
-    // The word starts `root_length - shift` bytes into the Lyndon rotation.
-    return row_of_rotation(bytes, root_length, (root_length - shift) % root_length,
-                           suffix_array.get());
 }
 
 } // namespace
@@ -113,11 +107,10 @@ void cyclic_bwt(unsigned char* bytes, std::size_t n, const BwtSettings& settings
         // One byte repeated is its own transform: there is nothing to sort.
         settings.report(1);
     }
-    const bool find_row = row != nullptr;
     const std::size_t root_row =
         root_length <= suffix_sort::max_length_32
-            ? transform_root<std::uint32_t>(bytes, root_length, least.start, settings, find_row)
-            : transform_root<std::uint64_t>(bytes, root_length, least.start, settings, find_row);
+            ? transform_root<std::uint32_t>(bytes, root_length, least.start, settings)
+            : transform_root<std::uint64_t>(bytes, root_length, least.start, settings);
 
     // The k copies of each rotation of the root sort next to each other, so each byte of the
     // root's transform stands k times in a row. Spreading from the back reads every byte before
@@ -128,7 +121,7 @@ void cyclic_bwt(unsigned char* bytes, std::size_t n, const BwtSettings& settings
             std::fill_n(bytes + i * copies, copies, bytes[i]);
         }
     }
-    if (find_row) {
+    if (row != nullptr) {
         *row = root_row * copies;
     }
 }

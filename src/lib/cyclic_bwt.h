@@ -33,7 +33,7 @@ std::uint64_t cyclic_bwt_memory(std::uint64_t root_length, const BwtSettings& se
 // transform, with no end marker and no row index, of the same length as the word. Words of any
 // length; the work is on the word's primitive root, so a power of a short root costs little.
 // Where `row` is not null, stores there the row of the table that holds the word itself (the
-// first of equal rows), found by one more walk over the transform.
+// first of equal rows), which the sort notes as it places that rotation.
 //
 // Uses the word's own storage and cyclic_bwt_memory() of the root's length: about 5 bytes per
 // input byte in all for words under 2^32 bytes, 9 beyond. Throws std::bad_alloc when that

@@ -68,10 +68,3 @@ bool inverse_bwt(unsigned char* text, std::size_t n, const InverseBwtSettings& s
 
 // The same on a string's bytes.
 bool inverse_bwt(std::string& text, const InverseBwtSettings& settings = {});
-
-// The row, in the sorted table of the rotations of a primitive word whose transform is
-// last_column[0..n), of the rotation that starts `shift` bytes after row 0's, shift < n.
-// Overwrites rows[0..n). Walks min(shift, n - shift) steps over one permutation of the rows.
-template <class Row>
-std::size_t row_of_rotation(const unsigned char* last_column, std::size_t n, std::size_t shift,
-                            Row* rows);

@@ -8,6 +8,7 @@
 
 #include <divsufsort.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -57,27 +58,29 @@ inline constexpr SorterSetup every_sorter_setup[] = {
 };
 
 // Replaces the Lyndon word `root` by its cyclic transform by suffix_sort::lyndon_bwt, run as
-// `setup` says, reporting its progress to `report`.
-inline void sort_in_place(std::string& root, const SorterSetup& setup,
-                          suffix_sort::ProgressReport report = {}, ThreadTeam* team = nullptr)
+// `setup` says, reporting its progress to `report`, and returns the row of the rotation that
+// starts at `rotation`.
+inline std::size_t sort_in_place(std::string& root, const SorterSetup& setup,
+                                 suffix_sort::ProgressReport report = {},
+                                 ThreadTeam* team = nullptr, std::size_t rotation = 0)
 {
     auto* const bytes = reinterpret_cast<unsigned char*>(root.data());
     suffix_sort::SortOptions options;
     options.report = report;
+    options.rotation = rotation;
     options.threads = setup.threads;
     options.block = setup.block;
     options.team = team;
     options.cached_level_bytes = setup.cached_level_bytes;
     if (setup.form == SorterForm::wide_index) {
         std::vector<std::uint64_t> workspace(root.size());
-        suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data(), options);
-        return;
+        return suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data(), options);
     }
     options.layout = setup.form == SorterForm::flag_bit_vector
                          ? suffix_sort::FlagLayout::in_bit_vector
                          : suffix_sort::FlagLayout::in_index;
     std::vector<std::uint32_t> workspace(root.size());
-    suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data(), options);
+    return suffix_sort::lyndon_bwt(bytes, root.size(), workspace.data(), options);
 }
 
 // The cyclic transform of the Lyndon word `root` by sort_in_place().
@@ -102,4 +105,21 @@ inline std::string divbwt_transform(std::string root)
         throw std::bad_alloc();
     }
     return root;
+}
+
+// The row of the rotation at `rotation` in the sorted table of the rotations of the Lyndon word
+// `root`, from the library's suffix array: its suffixes sort as its rotations do.
+inline std::size_t divsufsort_row(const std::string& root, std::size_t rotation)
+{
+    if (root.size() < 2) {
+        return 0;
+    }
+    std::vector<saidx_t> suffix_array(root.size());
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(root.data());
+    if (divsufsort(bytes, suffix_array.data(), static_cast<saidx_t>(root.size())) < 0) {
+        throw std::bad_alloc();
+    }
+    const auto found =
+        std::find(suffix_array.begin(), suffix_array.end(), static_cast<saidx_t>(rotation));
+    return static_cast<std::size_t>(found - suffix_array.begin());
 }

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
-inline std::string reference_bwt(std::string_view word)
+// The starts of the word's rotations in sorted order, equal rotations by their starts: the
+// sorted table, each row named by where its rotation starts.
+inline std::vector<std::size_t> reference_rotation_order(std::string_view word)
 {
     const std::size_t n = word.size();
     // Rotation i is doubled[i, i + n): rotations are named by where they start and compared
@@ -18,13 +20,18 @@ inline std::string reference_bwt(std::string_view word)
     const std::string doubled = std::string(word) + std::string(word);
     std::vector<std::size_t> rotations(n);
     std::iota(rotations.begin(), rotations.end(), std::size_t{0});
-    std::sort(rotations.begin(), rotations.end(), [&](std::size_t a, std::size_t b) {
+    std::stable_sort(rotations.begin(), rotations.end(), [&](std::size_t a, std::size_t b) {
         // std::string compares bytes as unsigned values.
         return doubled.compare(a, n, doubled, b, n) < 0;
     });
+    return rotations;
+}
+
+inline std::string reference_bwt(std::string_view word)
+{
     std::string last_column;
-    for (const std::size_t rotation : rotations) {
-        last_column += doubled[rotation + n - 1];
+    for (const std::size_t rotation : reference_rotation_order(word)) {
+        last_column += word[(rotation + word.size() - 1) % word.size()];
     }
     return last_column;
 }

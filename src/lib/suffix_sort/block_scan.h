@@ -66,7 +66,9 @@ template <class Step, class Flags, class NextSlot, class Index = typename Flags:
     if (Step::induces(v, flagged)) {
         const auto induced = step.induce(v);
         symbol = induced.symbol;
-        slots.put(next_slot(symbol), induced.entry, induced.flag);
+        const Index slot = next_slot(symbol);
+        step.placed(v, slot);
+        slots.put(slot, induced.entry, induced.flag);
     }
     Step::settle(slots, i, v, flagged, symbol);
 }
@@ -270,8 +272,10 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
             Symbol symbol = 0;
             if ((mark & induces_mark) != 0) {
                 symbol = symbols_[offset(place)];
-                shared.put(slot(next[symbol]++), entries_[offset(place)],
-                           (mark & induced_flag_mark) != 0);
+                const Index to = slot(next[symbol]++);
+                // The visited entry is still in its slot: no round writes the slots it reads.
+                step_.placed(shared.sa[i], to);
+                shared.put(to, entries_[offset(place)], (mark & induced_flag_mark) != 0);
             }
             Step::settle(shared, i, shared.sa[i], (mark & flagged_mark) != 0, symbol);
         }

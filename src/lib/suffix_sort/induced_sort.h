@@ -476,12 +476,47 @@ template <class Text, class Index> [[gnu::always_inline]] inline bool is_lms(Tex
 // leaves the sorted rotations in SA; and the last at the top level, which leaves the transform.
 enum class Induction { substrings, rotations, transform };
 
+// Where the last induction at the top level puts one position's rotation: its row in the sorted
+// table, which the transform's entries no longer tell. The entry of the position after it
+// (`successor`, n for position n - 1) induces it once, into that row. A successor of 0 notes no
+// row, as no entry that induces is 0.
+template <class Index> struct RowProbe {
+    Index successor = 0;
+    Index row = 0;
+};
+
+// What the steps of an induction note of the slots they fill: at the top level's last, the row
+// that a probe asks for; nothing in the others. The successor is kept by value, so that the
+// scans compare with a register rather than read it back after every write to SA.
+template <Induction induction, class Index> struct RowNote {
+    Index successor = 0;
+    Index* row = nullptr;
+
+    explicit RowNote(RowProbe<Index>* probe)
+    {
+        if (probe != nullptr) {
+            successor = probe->successor;
+            row = &probe->row;
+        }
+    }
+
+    // Told that the entry v, which induces, has put its predecessor into `slot`.
+    [[gnu::always_inline]] void placed(Index v, Index slot) const
+    {
+        if constexpr (induction == Induction::transform) {
+            if (v == successor) {
+                *row = slot;
+            }
+        }
+    }
+};
+
 // The step of the L scan at an entry: an unflagged entry induces its predecessor, L-type, which
 // is flagged where its own predecessor is S-type. A flagged entry (its predecessor is S-type)
 // loses its flag and waits for the S scan; an entry whose predecessor is placed is then spent:
 // emptied while the substrings are sorted, otherwise flagged as done, and at the top level
 // replaced by the predecessor's symbol, its rotation's last.
-template <Induction induction, class Text, class Index> struct LStep {
+template <Induction induction, class Text, class Index> struct LStep : RowNote<induction, Index> {
     using Symbol = SymbolOf<Text>;
     Text text;
 
@@ -516,7 +551,7 @@ template <Induction induction, class Text, class Index> struct LStep {
 // final (unflagged again in SA) and an entry that induces is done; at the top level it becomes
 // the predecessor's symbol, and an LMS predecessor, which induces nothing more, is placed as its
 // own predecessor's symbol at once.
-template <Induction induction, class Text, class Index> struct SStep {
+template <Induction induction, class Text, class Index> struct SStep : RowNote<induction, Index> {
     using Symbol = SymbolOf<Text>;
     Text text;
     Index n;
@@ -594,23 +629,27 @@ void scan(const Step& step, const Buckets<Text, Index>& buckets, Flags slots, In
 }
 
 // The L scan of an induction, from entries placed in SA: places n - 1, the predecessor of
-// position 0, then runs the L steps.
+// position 0, then runs the L steps. `probe`: as induce_final() takes it.
 template <Induction induction, class Text, class Flags, class Index = typename Flags::Index>
 void induce_l_types(Text text, Index n, Flags slots, Buckets<Text, Index>& buckets,
-                    const Parallel& parallel)
+                    const Parallel& parallel, RowProbe<Index>* probe = nullptr)
 {
     Index* const heads = buckets.heads();
-    slots.put(heads[text[n - 1]]++, n - 1, s_before(text, n - 1));
-    scan<true>(LStep<induction, Text, Index>{text}, buckets, slots, heads, parallel);
+    const LStep<induction, Text, Index> step{RowNote<induction, Index>(probe), text};
+    const Index slot = heads[text[n - 1]]++;
+    step.placed(n, slot); // position 0, read cyclically, is position n
+    slots.put(slot, n - 1, s_before(text, n - 1));
+    scan<true>(step, buckets, slots, heads, parallel);
 }
 
 // The S scan of an induction.
 template <Induction induction, class Text, class Flags, class Index = typename Flags::Index>
 void induce_s_types(Text text, Index n, Flags slots, Buckets<Text, Index>& buckets,
-                    const Parallel& parallel)
+                    const Parallel& parallel, RowProbe<Index>* probe = nullptr)
 {
     Index* const tails = buckets.tails();
-    scan<false>(SStep<induction, Text, Index>{text, n}, buckets, slots, tails, parallel);
+    const SStep<induction, Text, Index> step{RowNote<induction, Index>(probe), text, n};
+    scan<false>(step, buckets, slots, tails, parallel);
 }
 
 // Sorts the LMS substrings: on return SA[0..m) holds the m LMS positions, 0 included, in the
@@ -937,14 +976,15 @@ void place_sorted_lms(Text text, Index n, Flags slots, Index m, Buckets<Text, In
 
 // The final induction from the placed LMS positions. With `emit_transform` false it leaves the
 // sorted rotations in SA, unflagged; with it true it leaves in each slot i the last symbol of
-// rotation i (Flags::value() of the entry), the word's transform.
+// rotation i (Flags::value() of the entry), the word's transform, and notes in `probe`, which is
+// then not null, the row it asks for.
 template <bool emit_transform, class Text, class Flags, class Index = typename Flags::Index>
 void induce_final(Text text, Index n, Flags slots, Buckets<Text, Index>& buckets,
-                  const Parallel& parallel)
+                  const Parallel& parallel, RowProbe<Index>* probe = nullptr)
 {
     constexpr Induction induction = emit_transform ? Induction::transform : Induction::rotations;
-    induce_l_types<induction>(text, n, slots, buckets, parallel);
-    induce_s_types<induction>(text, n, slots, buckets, parallel);
+    induce_l_types<induction>(text, n, slots, buckets, parallel, probe);
+    induce_s_types<induction>(text, n, slots, buckets, parallel, probe);
 }
 
 } // namespace suffix_sort::detail

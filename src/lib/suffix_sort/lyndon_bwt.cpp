@@ -551,11 +551,12 @@ void copy_transform(unsigned char* text, const Index* sa, Index begin, Index end
 }
 
 // Sorts the top level's word, read through `word` (the bytes themselves, or packed), into
-// `slots` and leaves its transform in SA as the final induction does. `counts` holds the counts
-// of the symbols of the alphabet [0, alphabet).
+// `slots` and leaves its transform in SA as the final induction does, noting in `probe` the row
+// it asks for. `counts` holds the counts of the symbols of the alphabet [0, alphabet).
 template <class Text, class Flags, class Index = typename Flags::Index>
 void sort_top_level(Text word, Index n, Index alphabet, Index* counts, Flags slots,
-                    const Progress& progress, const Parallel& parallel)
+                    detail::RowProbe<Index>& probe, const Progress& progress,
+                    const Parallel& parallel)
 {
     Index work[256];
     detail::BucketGroup<Index> group_table[256];
@@ -566,14 +567,15 @@ void sort_top_level(Text word, Index n, Index alphabet, Index* counts, Flags slo
                                        progress, parallel);
     detail::place_sorted_lms(word, n, slots, m, buckets);
     progress.at(lms_placed);
-    detail::induce_final<true>(word, n, slots, buckets, parallel);
+    detail::induce_final<true>(word, n, slots, buckets, parallel, &probe);
 }
 
-// The top level: sorts the Lyndon word text[0..n) into `slots` and writes its transform over it.
-// A word of at most 16 distinct bytes is first packed in place into codes of 1, 2 or 4 bits,
-// in the bytes' order, so that the scans read it from an eighth to a half of the memory.
+// The top level: sorts the Lyndon word text[0..n) into `slots`, writes its transform over it
+// and returns the row of the rotation at options.rotation. A word of at most 16 distinct bytes
+// is first packed in place into codes of 1, 2 or 4 bits, in the bytes' order, so that the scans
+// read it from an eighth to a half of the memory.
 template <class Flags, class Index = typename Flags::Index>
-void transform_lyndon_word(unsigned char* text, Index n, Flags slots, const SortOptions& options)
+Index transform_lyndon_word(unsigned char* text, Index n, Flags slots, const SortOptions& options)
 {
     // Blocks of whole 64-bit words of a flag bit vector, so that no two threads write one word.
     const unsigned threads = std::max(options.threads, 1u);
@@ -583,6 +585,7 @@ void transform_lyndon_word(unsigned char* text, Index n, Flags slots, const Sort
                             team, options.cached_level_bytes};
     const Progress progress{options.report, 0, 1};
     progress.at(0);
+    detail::RowProbe<Index> probe{static_cast<Index>(options.rotation + 1), 0};
     Index counts[256];
     detail::count_symbols(static_cast<const unsigned char*>(text), n, counts, Index{256}, parallel);
 
@@ -604,7 +607,7 @@ void transform_lyndon_word(unsigned char* text, Index n, Flags slots, const Sort
         constexpr unsigned bits_per_symbol = decltype(bits)::value;
         const auto packed = detail::pack_text<bits_per_symbol>(text, n, code, scratch, parallel);
         try {
-            sort_top_level(packed, n, alphabet, code_counts, slots, progress, parallel);
+            sort_top_level(packed, n, alphabet, code_counts, slots, probe, progress, parallel);
             progress.at(1);
         } catch (...) {
             // The sort reads the packed text and writes only its own memory: unpacking gives
@@ -622,7 +625,7 @@ void transform_lyndon_word(unsigned char* text, Index n, Flags slots, const Sort
     } else {
         // The bytes are their own codes.
         std::iota(byte_of, byte_of + 256, static_cast<unsigned char>(0));
-        sort_top_level(static_cast<const unsigned char*>(text), n, Index{256}, counts, slots,
+        sort_top_level(static_cast<const unsigned char*>(text), n, Index{256}, counts, slots, probe,
                        progress, parallel);
         progress.at(1);
     }
@@ -631,6 +634,7 @@ void transform_lyndon_word(unsigned char* text, Index n, Flags slots, const Sort
     detail::for_each_range(parallel, n, [&](Index begin, Index end) {
         copy_transform<Flags>(text, slots.sa, begin, end, byte_of);
     });
+    return probe.row;
 }
 
 } // namespace
@@ -657,33 +661,32 @@ std::uint64_t table_bytes(std::uint64_t n, unsigned index_bytes, unsigned thread
     return keys + short_levels + threads * per_thread + per_block + mib;
 }
 
-void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace,
-                const SortOptions& options)
+std::size_t lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace,
+                       const SortOptions& options)
 {
     if (n < 2) {
-        return; // a word of one byte is its own transform
+        return 0; // a word of one byte is its own transform
     }
     using Index = std::uint32_t;
     const auto length = static_cast<Index>(n);
     if (options.layout == FlagLayout::in_index && n <= max_length_with_flags_in_index) {
         detail::TopBitFlags<Index> slots{workspace};
-        transform_lyndon_word(text, length, slots, options);
-        return;
+        return transform_lyndon_word(text, length, slots, options);
     }
     const auto bits =
         std::make_unique_for_overwrite<std::uint64_t[]>(static_cast<std::size_t>(flag_words(n)));
     detail::FlagBits<Index> slots{workspace, bits.get()};
-    transform_lyndon_word(text, length, slots, options);
+    return transform_lyndon_word(text, length, slots, options);
 }
 
-void lyndon_bwt(unsigned char* text, std::size_t n, std::uint64_t* workspace,
-                const SortOptions& options)
+std::size_t lyndon_bwt(unsigned char* text, std::size_t n, std::uint64_t* workspace,
+                       const SortOptions& options)
 {
     if (n < 2) {
-        return;
+        return 0;
     }
     detail::TopBitFlags<std::uint64_t> slots{workspace};
-    transform_lyndon_word(text, std::uint64_t{n}, slots, options);
+    return static_cast<std::size_t>(transform_lyndon_word(text, std::uint64_t{n}, slots, options));
 }
 
 } // namespace suffix_sort

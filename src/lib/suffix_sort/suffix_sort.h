@@ -69,6 +69,9 @@ struct SortOptions {
     // The most bytes of a level whose scans on one thread fetch nothing ahead. Tests set it to
     // 0 so that short words take the scans that fetch.
     std::uint64_t cached_level_bytes = largest_cached_level_bytes;
+    // The position, below n, whose rotation's row in the sorted table lyndon_bwt() returns: the
+    // final induction places that rotation once, and notes where.
+    std::size_t rotation = 0;
 };
 
 // The most bytes that lyndon_bwt() allocates besides the workspace and the bit vector of flags
@@ -78,7 +81,8 @@ std::uint64_t table_bytes(std::uint64_t n, unsigned index_bytes, unsigned thread
                           std::size_t block);
 
 // Replaces the Lyndon word text[0..n) by the last column of the sorted table of its rotations:
-// its cyclic transform, with no end marker and no row index, n bytes.
+// its cyclic transform, with no end marker, n bytes, and returns the row of that table that
+// holds the rotation starting at options.rotation (0 for n < 2).
 //
 // `text`: n bytes, read (packed in place first where the word has at most 16 distinct bytes) and
 // then overwritten with the transform. Assumes the word is a Lyndon word (strictly smaller than
@@ -103,12 +107,12 @@ std::uint64_t table_bytes(std::uint64_t n, unsigned index_bytes, unsigned thread
 // only up to 65536 names; past that the level compares its substrings instead). Throws
 // std::bad_alloc when the bit vector or such tables cannot be allocated; the text is then as it
 // was. A thread that cannot be started means fewer threads.
-void lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace,
-                const SortOptions& options = {});
+std::size_t lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace,
+                       const SortOptions& options = {});
 
 // The same with 64-bit indices, for words of any length: `workspace` holds n 64-bit entries,
 // and the flags stay in the top bit (`options.layout` is not used).
-void lyndon_bwt(unsigned char* text, std::size_t n, std::uint64_t* workspace,
-                const SortOptions& options = {});
+std::size_t lyndon_bwt(unsigned char* text, std::size_t n, std::uint64_t* workspace,
+                       const SortOptions& options = {});
 
 } // namespace suffix_sort
