@@ -696,17 +696,22 @@ void expect_same_names_as_induction(const std::vector<std::uint32_t>& word, std:
     std::vector<std::uint32_t> work(alphabet);
     const auto [induced, m, names] = induced_names(word, alphabet);
 
-    // With the substrings' keys read from the text, and written beside the positions.
+    // With the substrings' keys read from the text, and written beside the positions; with
+    // the runs buffered, and with no room for buffers, so that each run is sorted in place.
     for (const bool keyed : {false, true}) {
-        std::vector<std::uint32_t> compared(n);
-        std::vector<std::uint32_t> keys(keyed ? 2 * std::size_t{m} : 0);
-        const auto [compared_m, compared_names] =
-            suffix_sort::detail::sort_and_name_lms_substrings_by_comparison(
-                text, n, TopBitFlags<std::uint32_t>{compared.data()}, alphabet, work.data(),
-                keys.data(), static_cast<std::uint32_t>(keys.size()));
-        ASSERT_EQ(compared_m, m);
-        EXPECT_EQ(compared_names, names) << "keyed " << keyed;
-        EXPECT_TRUE(same_name_slots(compared, induced, m)) << "keyed " << keyed;
+        for (const std::uint64_t buffer_bytes :
+             {suffix_sort::pass_buffer_bytes(n), std::uint64_t{0}}) {
+            std::vector<std::uint32_t> compared(n);
+            std::vector<std::uint32_t> keys(keyed ? 2 * std::size_t{m} : 0);
+            const auto [compared_m, compared_names] =
+                suffix_sort::detail::sort_and_name_lms_substrings_by_comparison(
+                    text, n, TopBitFlags<std::uint32_t>{compared.data()}, alphabet, work.data(),
+                    keys.data(), static_cast<std::uint32_t>(keys.size()), buffer_bytes);
+            ASSERT_EQ(compared_m, m);
+            EXPECT_EQ(compared_names, names) << "keyed " << keyed << ", buffers " << buffer_bytes;
+            EXPECT_TRUE(same_name_slots(compared, induced, m))
+                << "keyed " << keyed << ", buffers " << buffer_bytes;
+        }
     }
 }
 
@@ -915,7 +920,7 @@ TEST(SuffixSort, LmsSubstringsOfNamesSortedByKeysAsInducedAreNamed)
     std::mt19937 rng = seeded(16);
     for (const Parallel parallel : {Parallel{1, std::size_t{1} << 16}, Parallel{3, 64}}) {
         for (const std::size_t largest_buffered :
-             {suffix_sort::detail::largest_buffered_entries<const std::uint16_t*>(parallel.threads),
+             {suffix_sort::detail::largest_buffered_entries<const std::uint16_t*>(parallel),
               std::size_t{16}, std::size_t{2}}) {
             const auto same_names = [&](const std::vector<std::uint16_t>& word,
                                         std::uint32_t alphabet, bool room_fits) {

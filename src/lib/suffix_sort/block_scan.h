@@ -118,18 +118,31 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
   public:
     // `bounds`: where each symbol's bucket of the alphabet [0, alphabet) takes its next entry, a
     // head (up) or a tail (down); left as the plain scan would leave them. Assumes alphabet <=
-    // largest_shared_alphabet and parallel.threads >= 2. A round covers up to `parallel.block`
-    // slots per thread, and a stretch of a sixteenth of that runs alone. Takes sizeof(Symbol) +
-    // sizeof(Index) + 1 bytes per slot of a round.
+    // largest_shared_alphabet and parallel.threads >= 2. A round covers up to
+    // round_slots(parallel) slots per thread, and a stretch of a sixteenth of that runs alone.
     BlockScan(const Step& step, Index n, Flags slots, Index* bounds, std::size_t alphabet,
               const Parallel& parallel)
         : step_(step), n_(n), slots_(slots), bounds_(bounds), parallel_(parallel),
-          threads_(parallel.threads), longest_round_(static_cast<Index>(threads_ * parallel.block)),
-          alone_stretch_(static_cast<Index>(std::max<std::size_t>(1, parallel.block / 16))),
+          threads_(parallel.threads), per_thread_(round_slots(parallel)),
+          longest_round_(static_cast<Index>(threads_ * per_thread_)),
+          alone_stretch_(static_cast<Index>(std::max<std::size_t>(1, per_thread_ / 16))),
           alphabet_(alphabet), table_stride_(padded_table_stride<Index>(alphabet)),
-          symbols_(threads_ * parallel.block), entries_(threads_ * parallel.block),
-          marks_(threads_ * parallel.block), counts_(threads_ * table_stride_), shares_(threads_)
+          symbols_(threads_ * per_thread_), entries_(threads_ * per_thread_),
+          marks_(threads_ * per_thread_), counts_(threads_ * table_stride_), shares_(threads_)
     {
+    }
+
+    // The bytes a round's buffers take for each of its slots.
+    static constexpr std::size_t bytes_per_round_slot = sizeof(Symbol) + sizeof(Index) + 1;
+
+    // The slots a round gives each thread: a block, or fewer, a multiple of 64 and at least 64,
+    // where the buffers of a round of blocks would pass parallel.buffer_bytes.
+    static std::size_t round_slots(const Parallel& parallel)
+    {
+        const std::uint64_t fitting =
+            parallel.buffer_bytes / (std::uint64_t{parallel.threads} * bytes_per_round_slot);
+        return static_cast<std::size_t>(std::max<std::uint64_t>(
+            64, std::min<std::uint64_t>(parallel.block, fitting / 64 * 64)));
     }
 
     void run()
@@ -292,6 +305,7 @@ template <bool up, class Step, class Flags, class Index = typename Flags::Index>
     Index* const bounds_;
     Parallel parallel_;
     unsigned threads_;
+    const std::size_t per_thread_;
     const Index longest_round_;
     const Index alone_stretch_;
     const std::size_t alphabet_;

@@ -205,11 +205,14 @@ inline constexpr std::size_t tied_fetch_ahead = 4;
 template <class Text, class Flags, class Index = typename Flags::Index> class LmsRuns {
   public:
     // `slot`: SA + m, zeroed. SA[0] holds position 0, named at once. `keys`: those of SA[i] at
-    // keys[2 * i] and keys[2 * i + 1], or nullptr where they are read from the text.
+    // keys[2 * i] and keys[2 * i + 1], or nullptr where they are read from the text. The buffers
+    // take at most about `buffer_bytes`.
     LmsRuns(Text text, Index n, Index alphabet, Flags slots, Index m, Index* slot,
-            const Index* keys)
+            const Index* keys, std::uint64_t buffer_bytes)
         : text_(text), n_(n), symbol_bits_(static_cast<unsigned>(std::bit_width(alphabet - 1))),
-          sa_(slots.sa), m_(m), slot_(slot), keys_(keys), namer_(slots, slot, 0)
+          sa_(slots.sa), m_(m), slot_(slot), keys_(keys), namer_(slots, slot, 0),
+          longest_buffered_(static_cast<std::size_t>(std::min<std::uint64_t>(
+              longest_buffered_run, buffer_bytes / bytes_per_buffered_entry)))
     {
     }
 
@@ -217,7 +220,7 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
     // that of position 0, which comes before it (begin = 1) and may share its substring.
     void sort_and_name(Index begin, Index end, bool after_zero)
     {
-        const bool buffered = end - begin > 1 && end - begin <= longest_buffered_run;
+        const bool buffered = end - begin > 1 && end - begin <= longest_buffered_;
         if (buffered) {
             sort_buffered(begin, end);
         } else if (end - begin > 1) {
@@ -257,6 +260,7 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
     void sort_buffered(Index begin, Index end)
     {
         buffer_.clear();
+        make_room(buffer_, static_cast<std::size_t>(end - begin));
         if (keys_ != nullptr) {
             for (Index i = begin; i < end; ++i) {
                 buffer_.push_back({{keys_[2 * i], keys_[2 * i + 1]}, sa_[i], 0});
@@ -290,6 +294,7 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
     void sort_buffer_by_bytes()
     {
         const unsigned shift = symbol_bits_ + 1;
+        make_room(scratch_, buffer_.size());
         scratch_.resize(buffer_.size());
         const Keyed* const sorted = sort_by_bytes(
             buffer_.data(), scratch_.data(), buffer_.size(), shift + symbol_bits_,
@@ -365,6 +370,22 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
         Index length;
     };
 
+    // What a buffered run takes for each entry: the buffer and the scratch of the sort by
+    // bytes, each reserved to the length of a run, and the stretches of ties to sort by their
+    // text, one for every two entries at most, in a table that may grow to twice that.
+    static constexpr std::size_t bytes_per_buffered_entry =
+        2 * sizeof(Keyed) + sizeof(std::pair<std::size_t, std::size_t>);
+
+    // Makes `table` hold `length` entries of room, where it holds fewer, without keeping the
+    // old room while the new is allocated, nor taking more than that.
+    static void make_room(std::vector<Keyed>& table, std::size_t length)
+    {
+        if (table.capacity() < length) {
+            table = {};
+            table.reserve(length);
+        }
+    }
+
     Text text_;
     Index n_;
     unsigned symbol_bits_; // the bits of the largest symbol
@@ -373,6 +394,7 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
     Index* slot_;
     const Index* keys_;
     NamesInOrder<Flags> namer_;
+    std::size_t longest_buffered_;
     std::vector<Keyed> buffer_;
     std::vector<Keyed> scratch_;                            // for the sort by bytes
     std::vector<std::pair<std::size_t, std::size_t>> tied_; // stretches to sort by their text
@@ -388,11 +410,12 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
 // free_length entries of memory that may be overwritten; where they hold two for each LMS
 // position, the substrings' keys are written there as the positions are placed. Position 0
 // needs no comparison: its rotation is the smallest, so no substring sorts before its own. On
-// the calling thread.
+// the calling thread, with buffers of about `buffer_bytes` at most.
 template <class Text, class Flags, class Index = typename Flags::Index>
 std::pair<Index, Index> sort_and_name_lms_substrings_by_comparison(Text text, Index n, Flags slots,
                                                                    Index alphabet, Index* work,
-                                                                   Index* free, Index free_length)
+                                                                   Index* free, Index free_length,
+                                                                   std::uint64_t buffer_bytes)
 {
     Index* const sa = slots.sa;
     slots.clear(n);
@@ -414,7 +437,7 @@ std::pair<Index, Index> sort_and_name_lms_substrings_by_comparison(Text text, In
     // work[c] is now where the run of first symbol c starts.
     Index* const slot = sa + m;
     std::fill(slot, sa + name_slots_end(n, m), Index{0});
-    LmsRuns<Text, Flags> runs(text, n, alphabet, slots, m, slot, keys);
+    LmsRuns<Text, Flags> runs(text, n, alphabet, slots, m, slot, keys, buffer_bytes);
     const auto first_symbol = text[Index{0}];
     for (Index c = 0; c < alphabet; ++c) {
         runs.sort_and_name(work[c], c + 1 < alphabet ? work[c + 1] : m, c == first_symbol);

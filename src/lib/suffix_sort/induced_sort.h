@@ -413,16 +413,19 @@ inline constexpr std::uint64_t largest_alphabet_seeded_in_parts = 65536;
 // Puts each LMS position other than 0 into the end of its bucket, as `tails` gives them, and
 // moves the tails down past them. On several threads the positions are found and placed in
 // parts, over at most largest_shared_alphabet symbols, and over at most
-// largest_alphabet_seeded_in_parts where the threads are enough to share a scan; the order
-// within a bucket is the same (DNA's first level below the top, 2^26 bytes: 53.6 ms in turn,
-// in parts 64.5 ms on 2 threads and 47.7 ms on 3).
+// largest_alphabet_seeded_in_parts where the threads are enough to share a scan and the parts'
+// tables fit in parallel.buffer_bytes; the order within a bucket is the same (DNA's first level
+// below the top, 2^26 bytes: 53.6 ms in turn, in parts 64.5 ms on 2 threads and 47.7 ms on 3).
 template <class Text, class Index>
 void seed_lms_positions(Text text, Index n, Index alphabet, Index* tails, Index* sa,
                         const Parallel& parallel)
 {
+    const std::uint64_t table_bytes =
+        std::uint64_t{parallel.threads} * padded_table_stride<Index>(alphabet) * sizeof(Index);
     const bool in_parts = parallel.threads > 1 && (alphabet <= largest_shared_alphabet ||
                                                    (parallel.threads >= fewest_sharing_threads &&
-                                                    alphabet <= largest_alphabet_seeded_in_parts));
+                                                    alphabet <= largest_alphabet_seeded_in_parts &&
+                                                    table_bytes <= parallel.buffer_bytes));
     if (!in_parts) {
         if (alphabet > largest_shared_alphabet) {
             seed_lms_positions_in_turn(text, n, tails, sa);

@@ -380,12 +380,16 @@ template <class Text, class Index> class KeyedStretches {
     std::uint64_t tied_ = 0;
 };
 
-// The most entries of a Text's keys that each of `threads` threads sorts through its buffer:
-// as many bytes in all as largest_buffered_bucket 64-bit entries take.
-template <class Text> std::size_t largest_buffered_entries(unsigned threads)
+// The most entries of a Text's keys that each thread of `parallel` sorts through its buffer: as
+// many bytes in all as largest_buffered_bucket 64-bit entries take, and no more than the
+// pass's buffers may, two entries for each.
+template <class Text> std::size_t largest_buffered_entries(const Parallel& parallel)
 {
-    return largest_buffered_bucket * sizeof(std::uint64_t) /
-           sizeof(typename KeyLayout<Text>::Entry) / threads;
+    constexpr std::size_t entry_bytes = sizeof(typename KeyLayout<Text>::Entry);
+    const std::uint64_t entries =
+        std::min<std::uint64_t>(largest_buffered_bucket * sizeof(std::uint64_t) / entry_bytes,
+                                parallel.buffer_bytes / (2 * entry_bytes));
+    return static_cast<std::size_t>(std::max<std::uint64_t>(1, entries / parallel.threads));
 }
 
 // The runs of buckets that the threads take one at a time, per thread: enough that a thread

@@ -301,12 +301,12 @@ sort_and_name_lms_substrings(Text text, Index n, Flags slots, Buckets<Text, Inde
     if (detail::compares_lms_substrings(n, buckets.alphabet, groups != nullptr)) {
         const Spare<Index> free = past_tables(spare, buckets);
         return detail::sort_and_name_lms_substrings_by_comparison(
-            text, n, slots, buckets.alphabet, buckets.work, free.begin, free.length);
+            text, n, slots, buckets.alphabet, buckets.work, free.begin, free.length,
+            parallel.buffer_bytes);
     }
     if constexpr (std::is_same_v<Flags, detail::TopBitFlags<Index>>) {
         if constexpr (detail::sorts_by_substring_keys<Text, Index>) {
-            const std::size_t largest_buffered =
-                detail::largest_buffered_entries<Text>(parallel.threads);
+            const std::size_t largest_buffered = detail::largest_buffered_entries<Text>(parallel);
             if (n >= detail::shortest_keyed_word &&
                 detail::keys_pay<Text>(buckets.alphabet, parallel)) {
                 const Spare<Index> free = past_tables(spare, buckets);
@@ -582,7 +582,7 @@ Index transform_lyndon_word(unsigned char* text, Index n, Flags slots, const Sor
     std::optional<ThreadTeam> own_team;
     ThreadTeam* const team = options.team != nullptr ? options.team : &own_team.emplace(threads);
     const Parallel parallel{threads, std::max<std::size_t>(64, (options.block + 63) / 64 * 64),
-                            team, options.cached_level_bytes};
+                            team, options.cached_level_bytes, pass_buffer_bytes(n)};
     const Progress progress{options.report, 0, 1};
     progress.at(0);
     detail::RowProbe<Index> probe{static_cast<Index>(options.rotation + 1), 0};
@@ -639,6 +639,11 @@ Index transform_lyndon_word(unsigned char* text, Index n, Flags slots, const Sor
 
 } // namespace
 
+std::uint64_t pass_buffer_bytes(std::uint64_t n)
+{
+    return std::max(n / 4, std::uint64_t{512} << 10);
+}
+
 std::uint64_t table_bytes(std::uint64_t n, unsigned index_bytes, unsigned threads,
                           std::size_t block)
 {
@@ -646,19 +651,14 @@ std::uint64_t table_bytes(std::uint64_t n, unsigned index_bytes, unsigned thread
         return 0;
     }
     constexpr std::uint64_t mib = std::uint64_t{1} << 20;
-    // The keys' buffers: for each thread 32 bytes per LMS position at most, 16 MiB in all.
-    const std::uint64_t keys = std::min(16 * mib, 16 * n * threads);
-    // The tables of levels whose spare memory is too small for them: 1.4 n at most, measured
-    // on words of 300 to 2^24 bytes, and 0.5 MiB on words past 2^20.
+    // The tables of levels whose spare memory is too small for them, which stay while the
+    // levels below them work: 1.4 n at most, measured on words of 300 to 2^24 bytes.
     const std::uint64_t short_levels = std::min(2 * n, mib);
-    // Each thread's buffers: its share of a shared scan's round (on several threads), its
-    // table of counts, its prefix-doubling buffer and its table of key counts.
-    const std::uint64_t round = threads > 1 ? block * (2 * std::uint64_t{index_bytes} + 1) : 0;
-    const std::uint64_t per_thread =
-        round + 65536 * std::uint64_t{index_bytes} + mib / 8 * index_bytes + 16 * 1024;
+    // Each thread's tables of counts, of the keys' buckets and of a shared scan's symbols.
+    const std::uint64_t per_thread = (4096 + 2 * 1024 + 64) * std::uint64_t{index_bytes};
     // A few words per block of the passes, and what the passes keep besides.
     const std::uint64_t per_block = 64 * (n / block + 1);
-    return keys + short_levels + threads * per_thread + per_block + mib;
+    return pass_buffer_bytes(n) + short_levels + threads * per_thread + per_block + mib / 16;
 }
 
 std::size_t lyndon_bwt(unsigned char* text, std::size_t n, std::uint32_t* workspace,

@@ -21,6 +21,9 @@ struct Parallel {
     ThreadTeam* team = nullptr;
     // The most bytes of a level whose scans on one thread fetch nothing ahead.
     std::uint64_t cached_level_bytes = 0;
+    // The most bytes that the buffers of one pass take, on all its threads together; a pass
+    // whose buffers would take more sorts in smaller pieces, or in place.
+    std::uint64_t buffer_bytes = ~std::uint64_t{0};
 
     // The number of blocks that cover n slots, n of an index type. Assumes the slots are in
     // memory, so that the count fits.

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace suffix_sort::detail {
@@ -151,10 +152,14 @@ template <> struct RoundKey<std::uint64_t> {
 };
 #endif
 
-// The entries of each thread's buffer for sorting groups of a word of n positions.
-template <class Index> std::size_t doubling_buffer_length(Index n)
+// The entries of each thread's buffer for sorting groups of a word of n positions, with keyed
+// entries of `entry_bytes`: no more than the word has, nor than the pass's buffers may take.
+template <class Index>
+std::size_t doubling_buffer_length(Index n, std::size_t entry_bytes, const Parallel& parallel)
 {
-    return static_cast<std::size_t>(std::min<std::uint64_t>(n, longest_buffered_group));
+    const std::uint64_t fitting = parallel.buffer_bytes / (parallel.threads * entry_bytes);
+    return static_cast<std::size_t>(std::max<std::uint64_t>(
+        1, std::min({std::uint64_t{n}, std::uint64_t{longest_buffered_group}, fitting})));
 }
 
 // One round of prefix doubling over SA[0, n) and `ranks`, by the ranks h and 2h positions on,
@@ -173,13 +178,19 @@ template <class Index> class DoublingRound {
     static constexpr Index no_rank = ~Index{0};
     static constexpr Index sorted = sorted_flag<Index>;
 
-    // `fresh`: n entries of no_rank, left so. `buffers`: doubling_buffer_length(n) entries
+    // `fresh`: n entries of no_rank, left so. `buffers`: buffer_length(n, parallel) entries
     // for each thread. Assumes n <= sorted.
     DoublingRound(Index* sa, Index* ranks, Index* fresh, Index n, Index h, Keyed* buffers,
                   const Parallel& parallel)
         : sa_(sa), ranks_(ranks), fresh_(fresh), n_(n), h_(h), twice_(h < n - h ? 2 * h : n),
-          buffers_(buffers), buffer_length_(doubling_buffer_length(n)), parallel_(parallel)
+          buffers_(buffers), buffer_length_(buffer_length(n, parallel)), parallel_(parallel)
     {
+    }
+
+    // The entries of each thread's buffer.
+    static std::size_t buffer_length(Index n, const Parallel& parallel)
+    {
+        return doubling_buffer_length(n, sizeof(Keyed), parallel);
     }
 
     // Runs the round and returns how many positions are still in groups of two or more.
@@ -334,15 +345,16 @@ template <class Index> class DoublingRound {
 // Sorts the suffixes of word[0..n), over the names [0, names), into SA[0..n) on the threads
 // `parallel` gives, overwriting the word; for a Lyndon word they sort as its rotations do.
 // `work`: n entries, overwritten. Assumes n >= 1, names >= 1 and that the index's top bit is
-// free. Takes a buffer of up to longest_buffered_group keyed entries per thread, and a few bytes
-// per block. Throws std::bad_alloc where those cannot be allocated; a thread that cannot be
-// started means fewer threads.
+// free. Takes a buffer of up to longest_buffered_group keyed entries per thread, within
+// parallel.buffer_bytes, and a few bytes per block. Throws std::bad_alloc where those cannot be
+// allocated; a thread that cannot be started means fewer threads.
 template <class Index>
 void sort_by_doubling(Index* word, Index n, Index names, Index* sa, Index* work,
                       const Parallel& parallel)
 {
     using Round = DoublingRound<Index>;
-    std::vector<typename Round::Keyed> buffers(parallel.threads * doubling_buffer_length(n));
+    const auto buffers = std::make_unique_for_overwrite<typename Round::Keyed[]>(
+        parallel.threads * Round::buffer_length(n, parallel));
     Index* const ranks = word;
     rank_by_first_symbol(ranks, n, names, sa, work, parallel);
     for_each_range(parallel, n, [&](Index begin, Index end) {
@@ -350,7 +362,7 @@ void sort_by_doubling(Index* word, Index n, Index names, Index* sa, Index* work,
     });
     // Every suffix differs from the others in length, so that the groups are all alone once
     // the prefixes reach n: a round that leaves some together had h * growth < n.
-    for (Index h = 1; Round(sa, ranks, work, n, h, buffers.data(), parallel).run() != 0;
+    for (Index h = 1; Round(sa, ranks, work, n, h, buffers.get(), parallel).run() != 0;
          h *= Round::growth) {
     }
     for_each_range(parallel, n, [&](Index begin, Index end) {

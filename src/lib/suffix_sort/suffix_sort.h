@@ -74,6 +74,12 @@ struct SortOptions {
     std::size_t rotation = 0;
 };
 
+// The most bytes that the buffers of one of the sort's passes take, on all threads together, for
+// a word of n bytes: a quarter of a byte per byte, and 512 KiB however short the word, so that
+// the sort of a compressor's block takes little beyond its workspace. A pass whose buffers would
+// take more sorts in smaller pieces.
+std::uint64_t pass_buffer_bytes(std::uint64_t n);
+
 // The most bytes that lyndon_bwt() allocates besides the workspace and the bit vector of flags
 // for a word of n bytes, with indices of `index_bytes` (4 or 8) bytes, on `threads` threads
 // with blocks of `block` slots: the tables listed below, at their largest.
