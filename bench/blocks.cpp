@@ -1,15 +1,20 @@
-// blocks FILE ROUNDS LOG2_BLOCK...: the transform of short words, in-process on one thread. The
-// first 16 MiB of the file are cut into blocks of 2^LOG2_BLOCK bytes, and each block is
-// transformed on its own as a word, by cyclic_bwt (one thread) and by divbwt, the two in turn
-// on every block so that both meet the same load of a shared machine. Each call allocates what
-// it needs, as the programs do: cyclic_bwt its own tables, divbwt its suffix array. Prints a line
-// "LOG2_BLOCK OURS_SECONDS DIVBWT_SECONDS" for each block size, the times summed over all blocks
-// and ROUNDS rounds.
-#include "cyclic_bwt.h"
+// blocks FILE ROUNDS LOG2_BLOCK...: the library's transform of short words, in-process on one
+// thread, as a block-sorting compressor calls it. The first 16 MiB of the file are cut into
+// blocks of 2^LOG2_BLOCK bytes, and each block is transformed on its own as a word by
+// bwt_transform(), by bwt_transform_row() and by divbwt, in turn on every block so that all three
+// meet the same load of a shared machine. The library allocates what it needs at each call;
+// divbwt reuses one suffix array for every block, as a compressor would keep it. Prints a line
+// "LOG2_BLOCK TRANSFORM_SECONDS ROW_SECONDS DIVBWT_SECONDS PEAK BOUND" for each block size: the
+// times summed over all blocks and ROUNDS rounds, and the largest peak of a call's live
+// allocations and bwt_transform_memory(), in bytes per byte.
+#include "bwt.h"
+#include "support/counted_allocations.h"
 
 #include <divsufsort.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -27,12 +32,12 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// divbwt on bytes[0..n) in place, with a suffix array of its own, allocated and freed here as
-// cyclic_bwt allocates and frees its tables.
-saidx_t divbwt_alone(unsigned char* bytes, std::size_t n)
+// The seconds that `work` takes.
+template <class Work> double timed(Work work)
 {
-    const auto suffixes = std::make_unique_for_overwrite<saidx_t[]>(n);
-    return divbwt(bytes, bytes, suffixes.get(), static_cast<saidx_t>(n));
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return seconds_since(start);
 }
 
 } // namespace
@@ -50,8 +55,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const int rounds = std::atoi(argv[2]);
-    BwtSettings settings;
-    settings.threads = 1;
+    bwt_options options = BWT_OPTIONS_INIT;
+    options.threads = 1;
 
     std::vector<unsigned char> block;
     for (int arg = 3; arg < argc; ++arg) {
@@ -61,26 +66,43 @@ int main(int argc, char** argv)
             return 2;
         }
         const std::size_t length = std::size_t{1} << log2_block;
-        double ours = 0;
-        double theirs = 0;
+        const auto suffixes = std::make_unique_for_overwrite<saidx_t[]>(length);
+        double transform = 0;
+        double with_row = 0;
+        double divbwt_time = 0;
+        std::uint64_t peak = 0;
+        bool failed = false;
         for (int round = 0; round < rounds; ++round) {
             for (std::size_t start = 0; start < text.size(); start += length) {
                 const auto* const first = reinterpret_cast<const unsigned char*>(&text[start]);
                 block.assign(first, first + length);
-                const auto our_start = std::chrono::steady_clock::now();
-                cyclic_bwt(block.data(), length, settings);
-                ours += seconds_since(our_start);
+                counted_allocations::restart();
+                transform += timed(
+                    [&] { failed |= bwt_transform(block.data(), length, &options) != BWT_OK; });
+                peak = std::max(peak, counted_allocations::peak());
 
                 block.assign(first, first + length);
-                const auto their_start = std::chrono::steady_clock::now();
-                if (divbwt_alone(block.data(), length) < 0) {
-                    std::fprintf(stderr, "blocks: divbwt failed\n");
-                    return 1;
-                }
-                theirs += seconds_since(their_start);
+                std::size_t row = 0;
+                with_row += timed([&] {
+                    failed |= bwt_transform_row(block.data(), length, &row, &options) != BWT_OK;
+                });
+
+                block.assign(first, first + length);
+                divbwt_time += timed([&] {
+                    failed |= divbwt(block.data(), block.data(), suffixes.get(),
+                                     static_cast<saidx_t>(length)) < 0;
+                });
             }
         }
-        std::printf("%d %.6f %.6f\n", log2_block, ours, theirs);
+        if (failed) {
+            std::fprintf(stderr, "blocks: a transform of 2^%d bytes failed\n", log2_block);
+            return 1;
+        }
+        const auto per_byte = [length](std::uint64_t bytes) {
+            return static_cast<double>(bytes) / static_cast<double>(length);
+        };
+        std::printf("%d %.6f %.6f %.6f %.2f %.2f\n", log2_block, transform, with_row, divbwt_time,
+                    per_byte(peak), per_byte(bwt_transform_memory(length, &options)));
     }
     return 0;
 }

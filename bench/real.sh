@@ -26,7 +26,9 @@
 #      transform of step 1, made beforehand and not timed;
 #   4. in-process on one thread (build-bench/blocks): the first 16 MiB of the dna and source
 #      words cut into blocks of 2^16, 2^20 and 2^23 bytes, each block transformed on its own
-#      by cyclic_bwt and by divbwt, in turn; the ratio of their times over BLOCK_ROUNDS rounds.
+#      by bwt_transform(), by bwt_transform_row() and by divbwt (reusing one suffix array), in
+#      turn; the ratios of their times over BLOCK_ROUNDS rounds, and the largest peak of a
+#      call's live allocations beside bwt_transform_memory(), in bytes per byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${ROUNDS:-5}
@@ -167,12 +169,13 @@ echo "times summed over $block_rounds rounds:"
 echo
 declare -A block_limit=([dna/16]=0.48 [dna/20]=0.43 [dna/23]=0.44 [source/16]=0.75
     [source/20]=0.64 [source/23]=0.64)
-echo "| word | block | cyclic_bwt | divbwt | ratio | at most |"
-echo "| --- | --- | --- | --- | --- | --- |"
+echo "| word | block | bwt_transform | bwt_transform_row | divbwt | ratio | row's ratio | at most | peak, bytes/byte | bound |"
+echo "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |"
 for kind in dna source; do
     taskset -c "$cpus" "$build/blocks" "$words/$kind" "$block_rounds" 16 20 23 |
-        while read -r log2 ours theirs; do
-            printf '| %s | 2^%s | %.3f s | %.3f s | %s | %s |\n' "$kind" "$log2" "$ours" \
-                "$theirs" "$(ratio "$ours" "$theirs" 3)" "${block_limit[$kind/$log2]}"
+        while read -r log2 ours with_row theirs peak bound; do
+            printf '| %s | 2^%s | %.3f s | %.3f s | %.3f s | %s | %s | %s | %s | %s |\n' "$kind" \
+                "$log2" "$ours" "$with_row" "$theirs" "$(ratio "$ours" "$theirs" 3)" \
+                "$(ratio "$with_row" "$theirs" 3)" "${block_limit[$kind/$log2]}" "$peak" "$bound"
         done
 done

@@ -122,8 +122,10 @@ BWT_EXPORT int bwt_inverse_row(unsigned char* text, size_t n, size_t row,
 /*
  * The most bytes that bwt_transform() (or bwt_transform_row()) allocates for any word of n
  * bytes with these options (NULL for the defaults), the word's own buffer not counted; computed
- * in 64 bits, so it may exceed SIZE_MAX. About 4 n for n below 2^31, 4.125 n below 2^32, 8 n
- * beyond, plus some MiB of tables.
+ * in 64 bits, so it may exceed SIZE_MAX. The suffix array of 4 n (n / 8 more from 2^31
+ * bytes on, 8 n from 2^32), buffers of n / 4 and at least 512 KiB, and at most about 1.1 MiB of
+ * tables and 25 KiB per thread: 4.25 n + 1.6 MiB for a block of 2^20 bytes. A call on a
+ * typical word takes close to it, so a limit of this figure refuses no call that would fit.
  */
 BWT_EXPORT uint64_t bwt_transform_memory(size_t n, const bwt_options* options);
 

@@ -245,6 +245,48 @@ TEST(Library, MemoryLimitIsWhatTheMemoryFunctionsGive)
     }
 }
 
+// The bound predicts what a call takes: for blocks of a compressor's sizes, on one thread and
+// on eight, each word's peak is within the bound and within 4.25 bytes per byte and 2 MiB, and
+// the bound is within 1.1 times the largest peak and 1 MiB, so that a limit of the bound refuses
+// no call that would fit. A limit of the bound is enough; a byte less is refused.
+TEST(Library, MemoryBoundIsCloseToThePeak)
+{
+    if (!counted_allocations::counting()) {
+        GTEST_SKIP() << "the sanitizer's runtime owns operator new: allocations are not counted";
+    }
+    constexpr std::uint64_t mib = std::uint64_t{1} << 20;
+    std::mt19937 rng(44);
+    for (const std::size_t n : {std::size_t{1} << 16, std::size_t{1} << 20, std::size_t{1} << 22}) {
+        // Two letters, whose keys' buffers fill; four, and the bytes; text that repeats.
+        const std::vector<std::string> words = {random_word(rng, n, 2), random_word(rng, n, 4),
+                                                random_word(rng, n, 256),
+                                                word_with_repeats(rng, n, 20, 'a', 5000)};
+        for (const unsigned threads : {1u, 8u}) {
+            bwt_options options = with_threads(threads);
+            const std::uint64_t bound = bwt_transform_memory(n, &options);
+            std::uint64_t largest_peak = 0;
+            for (const std::string& word : words) {
+                std::string refused = word;
+                options.memory_limit = bound - 1;
+                ASSERT_EQ(bwt_transform(bytes_of(refused), n, &options), BWT_ENOMEM);
+                ASSERT_EQ(refused, word);
+                std::string text = word;
+                std::size_t row = 0;
+                options.memory_limit = bound;
+                counted_allocations::restart();
+                ASSERT_EQ(bwt_transform_row(bytes_of(text), n, &row, &options), BWT_OK);
+                const std::uint64_t peak = counted_allocations::peak();
+                EXPECT_LE(peak, bound) << n << " bytes, " << threads << " threads";
+                EXPECT_LE(peak, 4.25 * static_cast<double>(n) + 2.0 * mib)
+                    << n << " bytes, " << threads << " threads";
+                largest_peak = std::max(largest_peak, peak);
+            }
+            EXPECT_LE(static_cast<double>(bound), 1.1 * static_cast<double>(largest_peak) + mib)
+                << n << " bytes, " << threads << " threads";
+        }
+    }
+}
+
 // Each allocation in turn is made to fail: the call either fails with BWT_ENOMEM and the
 // buffer as it was, or, where only a thread could not be started, succeeds on fewer threads.
 TEST(Library, AllocationThatFailsLeavesTheBufferAsItWas)
