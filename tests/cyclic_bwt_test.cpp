@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <random>
@@ -47,11 +48,23 @@ TEST_P(WorkedOut, MatchesHandWorkedAnswer)
 
 INSTANTIATE_TEST_SUITE_P(CyclicBwt, WorkedOut, testing::ValuesIn(worked_examples()), CaseName());
 
+// The transform, and the row that holds the word itself (the first of equal rows, where the word
+// is a power), against the rotation sort, on each route: the table of rotations, roots of
+// every shape in every rotation, powers, one thread and several with small blocks.
 TEST(CyclicBwt, MatchesRotationSortOnGeneratedWords)
 {
-    for (const RouteSetup& route : every_route) {
-        for (const std::string& word : words_of_every_shape()) {
-            ASSERT_EQ(transformed(word, route.settings), reference_bwt(word))
+    for (const std::string& word : words_of_every_shape()) {
+        const std::vector<std::size_t> order = reference_rotation_order(word);
+        const auto expected_row =
+            static_cast<std::size_t>(std::find(order.begin(), order.end(), 0) - order.begin());
+        const std::string expected = reference_bwt(word);
+        for (const RouteSetup& route : every_route) {
+            std::string text = word;
+            std::size_t row = 0;
+            cyclic_bwt(reinterpret_cast<unsigned char*>(text.data()), text.size(), route.settings,
+                       &row);
+            ASSERT_EQ(text, expected) << route.name << ", word " << printable(word);
+            ASSERT_EQ(row, word.empty() ? 0 : expected_row)
                 << route.name << ", word " << printable(word);
         }
     }
