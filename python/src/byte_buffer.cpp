@@ -50,8 +50,8 @@ ByteBuffer::ByteBuffer(py::handle object, Access access, const char* function)
     std::string fault;
     if (!holds_bytes(view_)) {
         fault = "a buffer of items of format '" +
-                std::string(view_.format == nullptr ? "B" : view_.format) + "' and " +
-                std::to_string(view_.itemsize) + " bytes";
+                std::string(view_.format == nullptr ? "B" : view_.format) + "' (" +
+                std::to_string(view_.itemsize) + " bytes each)";
     } else if (PyBuffer_IsContiguous(&view_, 'C') == 0) {
         fault = "a buffer that is not C-contiguous";
     } else if (access == Access::write && view_.readonly != 0) {
