@@ -42,7 +42,11 @@ class build_ext_with_stub(build_ext):
 ParallelCompile("BWT_BUILD_JOBS", default=0).install()
 
 library = top / "src" / "lib"
-sources = [*(here / "src").glob("*.cpp"), *library.glob("*.cpp"), *library.glob("suffix_sort/*.cpp")]
+sources = [
+    *(here / "src").glob("*.cpp"),
+    *library.glob("*.cpp"),
+    *library.glob("suffix_sort/*.cpp"),
+]
 headers = [*(here / "src").glob("*.h"), *library.rglob("*.h"), top / "include" / "bwt.h"]
 
 setup(
