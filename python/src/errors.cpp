@@ -4,12 +4,25 @@
 
 namespace py = pybind11;
 
+namespace {
+
+// bwt.NotATransformError. The reference is kept for the life of the process and never given
+// back: a static object's destructor would run after the interpreter has been finalized.
+PyObject* not_a_transform_error = nullptr;
+
+} // namespace
+
 void add_error_classes(py::module_& module)
 {
-    auto& not_a_transform =
-        py::register_exception<NotATransform>(module, "NotATransformError", PyExc_ValueError);
-    not_a_transform.attr("__doc__") = "No word has the text as its transform: the inverse "
-                                      "functions raise it and leave their input as it was.";
+    not_a_transform_error = PyErr_NewExceptionWithDoc(
+        "bwt.NotATransformError",
+        "No word has the text as its transform: the inverse functions raise it and leave their "
+        "input as it was.",
+        PyExc_ValueError, nullptr);
+    if (not_a_transform_error == nullptr) {
+        throw py::error_already_set();
+    }
+    module.add_object("NotATransformError", not_a_transform_error);
 }
 
 void raise_error(PyObject* type, const std::string& message)
@@ -23,7 +36,7 @@ void raise_for_status(int status)
     const char* message = bwt_strerror(status);
     switch (status) {
     case BWT_ENOTBWT:
-        throw NotATransform(message);
+        raise_error(not_a_transform_error, message);
     case BWT_ENOMEM:
         raise_error(PyExc_MemoryError, message);
     case BWT_EINVAL:

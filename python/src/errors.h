@@ -3,13 +3,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include <stdexcept>
 #include <string>
-
-// Thrown where no word has the text as its transform; Python sees bwt.NotATransformError.
-struct NotATransform : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // Adds bwt.NotATransformError, a subclass of ValueError, to `module`.
 void add_error_classes(pybind11::module_& module);
