@@ -82,14 +82,14 @@ const char* const transform_memory_doc =
 --
 
 Return the most bytes that a transform of any word of n bytes allocates with these threads,
-the word's own buffer not counted: a memory_limit of at least this never fails a transform.)";
+the word's own buffer not counted: a memory_limit of this much is never what fails a transform.)";
 
 const char* const inverse_memory_doc =
     R"(inverse_memory(n, /, *, threads=0)
 --
 
 Return the most bytes that an inverse of any text of n bytes allocates with these threads, the
-text's own buffer not counted: a memory_limit of at least this never fails an inverse.)";
+text's own buffer not counted: a memory_limit of this much is never what fails an inverse.)";
 
 } // namespace
 
