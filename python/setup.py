@@ -22,6 +22,7 @@ def relative(path):
 
 
 def library_version():
+    """The version in ../include/bwt.h, such as "1.0.0"."""
     header = (top / "include" / "bwt.h").read_text()
     numbers = [re.search(rf"#define BWT_VERSION_{part} (\d+)", header).group(1)
                for part in ("MAJOR", "MINOR", "PATCH")]
