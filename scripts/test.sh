@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the Linux tests need, then builds and runs every test with warnings as errors:
 #   build/           Release with g++: the whole suite, memcheck and the huge-word cases included,
-#                    the benchmarks built, and programs built against a staged install;
+#                    the benchmarks and the Python module built, programs built against a staged
+#                    install, and the Python module's tests on a pip install of it;
 #   build-sanitize/  clang with AddressSanitizer and UndefinedBehaviorSanitizer: the suite less
 #                    the cases that need address-space limits or gigabytes (labels memory_limit,
 #                    huge);
@@ -14,12 +15,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/apt-install.sh g++ clang libclang-rt-14-dev cmake make pkg-config \
-    libdivsufsort-dev libgtest-dev libbenchmark-dev valgrind
+    libdivsufsort-dev libgtest-dev libbenchmark-dev valgrind \
+    pybind11-dev python3-pybind11 python3-dev python3-venv python3-pip python3-setuptools \
+    python3-pytest python3-numpy
 
 jobs=$(nproc)
 
-# The benchmarks are built too, so that they keep compiling cleanly; bench/compare.sh runs them.
-cmake -B build -DCMAKE_BUILD_TYPE=Release -DBWT_TESTS=ON -DBWT_WERROR=ON -DBWT_BENCH=ON
+# The benchmarks and the Python module are built too, so that they keep compiling cleanly;
+# bench/compare.sh runs the benchmarks, and ctest the module's tests. /usr/bin/python3 is Debian's
+# Python, which has the packages above, whatever python3 comes first on PATH.
+cmake -B build -DCMAKE_BUILD_TYPE=Release -DBWT_TESTS=ON -DBWT_WERROR=ON -DBWT_BENCH=ON \
+    -DBWT_PYTHON=ON -DPython_EXECUTABLE=/usr/bin/python3
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
@@ -27,6 +33,15 @@ ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 # and a CMake project through find_package(bwt), each linked to the shared library and the
 # archive.
 bash scripts/consumers.sh build
+
+# The Python module as its users install it: pip builds python/ into a virtual environment that
+# sees Debian's pybind11, pytest and numpy (Debian's own pip installs nothing outside one), and
+# the tests run on the installed module.
+rm -rf build/python-venv
+/usr/bin/python3 -m venv --system-site-packages build/python-venv
+BWT_BUILD_JOBS=$jobs build/python-venv/bin/python -m pip install --no-build-isolation --no-deps \
+    --quiet ./python
+build/python-venv/bin/python -m pytest -p no:cacheprovider python/tests
 
 cmake -B build-sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBWT_TESTS=ON -DBWT_SANITIZE=ON -DBWT_WERROR=ON
