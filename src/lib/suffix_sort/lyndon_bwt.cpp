@@ -452,7 +452,7 @@ void sort_rotations(const Symbol* text, Index n, Index alphabet, Index* sa, Spar
     const Index m = sort_lms_rotations(text, n, slots, buckets, groups, spare, progress, parallel);
     detail::place_sorted_lms(text, n, slots, m, buckets);
     progress.at(lms_placed);
-    detail::induce_final<false>(text, n, slots, buckets, parallel);
+    detail::induce_final<detail::Induction::rotations>(text, n, slots, buckets, parallel);
     progress.at(1);
 }
 
@@ -567,7 +567,13 @@ void sort_top_level(Text word, Index n, Index alphabet, Index* counts, Flags slo
                                        progress, parallel);
     detail::place_sorted_lms(word, n, slots, m, buckets);
     progress.at(lms_placed);
-    detail::induce_final<true>(word, n, slots, buckets, parallel, &probe);
+    // The rotation at 0, the least, is in row 0: only another needs the compares.
+    if (probe.successor > 1) {
+        detail::induce_final<detail::Induction::transform_and_row>(word, n, slots, buckets,
+                                                                   parallel, &probe);
+    } else {
+        detail::induce_final<detail::Induction::transform>(word, n, slots, buckets, parallel);
+    }
 }
 
 // The top level: sorts the Lyndon word text[0..n) into `slots`, writes its transform over it
