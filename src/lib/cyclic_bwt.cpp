@@ -37,10 +37,11 @@ unsigned threads_for(std::uint64_t length, const BwtSettings& settings)
 }
 
 // The root's transform, in place, by induced sorting into a suffix array of `Entry`; returns
-// the row of the root's rotation that starts `start` bytes before the root's Lyndon rotation.
+// the row of the root's rotation that starts `start` bytes before the root's Lyndon rotation
+// where `find_row`, and otherwise 0.
 template <class Entry>
 std::size_t transform_root(unsigned char* bytes, std::size_t root_length, std::size_t start,
-                           const BwtSettings& settings)
+                           const BwtSettings& settings, bool find_row)
 {
     const auto suffix_array = std::make_unique_for_overwrite<Entry[]>(root_length);
     // The word repeats with period root_length, so its first root_length bytes are a rotation of
@@ -52,13 +53,15 @@ std::size_t transform_root(unsigned char* bytes, std::size_t root_length, std::s
     options.report = settings.report;
     options.threads = threads_for(root_length, settings);
     options.block = settings.block;
-    // The word starts `root_length - shift` bytes into the Lyndon rotation.
-    options.rotation = (root_length - shift) % root_length;
+    // The word starts `root_length - shift` bytes into the Lyndon rotation; the sort notes the
+    // row of any rotation but that one, whose row is 0, only where asked to.
+    const std::size_t word_start = (root_length - shift) % root_length;
+    options.rotation = find_row ? word_start : 0;
     try {
         return suffix_sort::lyndon_bwt(bytes, root_length, suffix_array.get(), options);
     } catch (...) {
         // The sorter gives its text back as it was: the rotation is all there is to undo.
-        rotate_left(bytes, root_length, options.rotation, scratch);
+        rotate_left(bytes, root_length, word_start, scratch);
         throw;
     }
 }
@@ -107,10 +110,11 @@ void cyclic_bwt(unsigned char* bytes, std::size_t n, const BwtSettings& settings
         // One byte repeated is its own transform: there is nothing to sort.
         settings.report(1);
     }
+    const bool find_row = row != nullptr;
     const std::size_t root_row =
         root_length <= suffix_sort::max_length_32
-            ? transform_root<std::uint32_t>(bytes, root_length, least.start, settings)
-            : transform_root<std::uint64_t>(bytes, root_length, least.start, settings);
+            ? transform_root<std::uint32_t>(bytes, root_length, least.start, settings, find_row)
+            : transform_root<std::uint64_t>(bytes, root_length, least.start, settings, find_row);
 
     // The k copies of each rotation of the root sort next to each other, so each byte of the
     // root's transform stands k times in a row. Spreading from the back reads every byte before
@@ -121,7 +125,7 @@ void cyclic_bwt(unsigned char* bytes, std::size_t n, const BwtSettings& settings
             std::fill_n(bytes + i * copies, copies, bytes[i]);
         }
     }
-    if (row != nullptr) {
+    if (find_row) {
         *row = root_row * copies;
     }
 }
