@@ -696,21 +696,25 @@ void expect_same_names_as_induction(const std::vector<std::uint32_t>& word, std:
     std::vector<std::uint32_t> work(alphabet);
     const auto [induced, m, names] = induced_names(word, alphabet);
 
-    // With the substrings' keys read from the text, and written beside the positions; with
-    // the runs buffered, and with no room for buffers, so that each run is sorted in place.
-    for (const bool keyed : {false, true}) {
+    // With no free memory, so that the keys are read from the text; with room for the keys
+    // beside the positions; and with room for the runs' two tables too (the longest run's
+    // entries of 16 bytes each). The runs buffered, and with no bytes for buffers, so that each
+    // run is sorted in place.
+    const std::size_t tables = 2 * suffix_sort::detail::longest_buffered_run * 4;
+    for (const std::size_t free_length : {std::size_t{0}, 2 * std::size_t{m}, 2 * m + tables}) {
         for (const std::uint64_t buffer_bytes :
              {suffix_sort::pass_buffer_bytes(n), std::uint64_t{0}}) {
             std::vector<std::uint32_t> compared(n);
-            std::vector<std::uint32_t> keys(keyed ? 2 * std::size_t{m} : 0);
+            std::vector<std::uint32_t> free(free_length);
             const auto [compared_m, compared_names] =
                 suffix_sort::detail::sort_and_name_lms_substrings_by_comparison(
                     text, n, TopBitFlags<std::uint32_t>{compared.data()}, alphabet, work.data(),
-                    keys.data(), static_cast<std::uint32_t>(keys.size()), buffer_bytes);
+                    free.data(), static_cast<std::uint32_t>(free.size()), buffer_bytes);
             ASSERT_EQ(compared_m, m);
-            EXPECT_EQ(compared_names, names) << "keyed " << keyed << ", buffers " << buffer_bytes;
+            EXPECT_EQ(compared_names, names)
+                << "free " << free_length << ", buffers " << buffer_bytes;
             EXPECT_TRUE(same_name_slots(compared, induced, m))
-                << "keyed " << keyed << ", buffers " << buffer_bytes;
+                << "free " << free_length << ", buffers " << buffer_bytes;
         }
     }
 }

@@ -14,6 +14,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -205,15 +207,29 @@ inline constexpr std::size_t tied_fetch_ahead = 4;
 template <class Text, class Flags, class Index = typename Flags::Index> class LmsRuns {
   public:
     // `slot`: SA + m, zeroed. SA[0] holds position 0, named at once. `keys`: those of SA[i] at
-    // keys[2 * i] and keys[2 * i + 1], or nullptr where they are read from the text. The buffers
-    // take at most about `buffer_bytes`.
+    // keys[2 * i] and keys[2 * i + 1], or nullptr where they are read from the text. `room`:
+    // room_length entries of free memory, which the runs' two tables take where it holds them
+    // (real source code in blocks of 2^23 bytes: runs of up to longest_buffered_run buffered,
+    // where an allocation within 2 MiB left those past 43690 to be sorted in place, the pass
+    // 1.21 times the instructions). What is allocated takes at most about `buffer_bytes`.
     LmsRuns(Text text, Index n, Index alphabet, Flags slots, Index m, Index* slot,
-            const Index* keys, std::uint64_t buffer_bytes)
+            const Index* keys, Index* room, std::uint64_t room_length, std::uint64_t buffer_bytes)
         : text_(text), n_(n), symbol_bits_(static_cast<unsigned>(std::bit_width(alphabet - 1))),
-          sa_(slots.sa), m_(m), slot_(slot), keys_(keys), namer_(slots, slot, 0),
-          longest_buffered_(static_cast<std::size_t>(std::min<std::uint64_t>(
-              longest_buffered_run, buffer_bytes / bytes_per_buffered_entry)))
+          sa_(slots.sa), m_(m), slot_(slot), keys_(keys), namer_(slots, slot, 0)
     {
+        constexpr std::uint64_t tables_bytes = 2 * longest_buffered_run * sizeof(Keyed);
+        const bool in_room = room_length * sizeof(Index) >= tables_bytes;
+        // The stretches of ties, one for every two entries of a run at most, in a table that
+        // may grow to twice that, are allocated in any case.
+        const std::uint64_t allocated_per_entry =
+            (in_room ? 0 : 2 * sizeof(Keyed)) + sizeof(std::pair<std::size_t, std::size_t>);
+        longest_buffered_ = static_cast<std::size_t>(
+            std::min<std::uint64_t>(longest_buffered_run, buffer_bytes / allocated_per_entry));
+        if (in_room) {
+            buffer_ = ::new (static_cast<void*>(room)) Keyed[2 * longest_buffered_run];
+            scratch_ = buffer_ + longest_buffered_run;
+            tables_length_ = longest_buffered_run;
+        }
     }
 
     // Sorts and names SA[begin, end), the run of one first symbol; `after_zero` where it is
@@ -257,26 +273,39 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
         }
     }
 
+    // Makes the two tables hold `length` entries each, length <= longest_buffered_: in the
+    // room, or in an allocation of the longest run so far, the old one freed first.
+    void make_room(std::size_t length)
+    {
+        if (tables_length_ < length) {
+            owned_tables_.reset();
+            owned_tables_ = std::make_unique_for_overwrite<Keyed[]>(2 * length);
+            buffer_ = owned_tables_.get();
+            scratch_ = buffer_ + length;
+            tables_length_ = length;
+        }
+    }
+
     void sort_buffered(Index begin, Index end)
     {
-        buffer_.clear();
-        make_room(buffer_, static_cast<std::size_t>(end - begin));
+        count_ = static_cast<std::size_t>(end - begin);
+        make_room(count_);
         if (keys_ != nullptr) {
             for (Index i = begin; i < end; ++i) {
-                buffer_.push_back({{keys_[2 * i], keys_[2 * i + 1]}, sa_[i], 0});
+                buffer_[i - begin] = {{keys_[2 * i], keys_[2 * i + 1]}, sa_[i], 0};
             }
         } else {
             for (Index i = begin; i < end; ++i) {
                 fetch_to(text_ahead_, i, [this](Index p) { prefetch_symbol(text_, p); });
                 const Index p = sa_[i];
                 const Index length = lms_length(text_, n_, p);
-                buffer_.push_back({substring_keys(text_, n_, p, length), p, length});
+                buffer_[i - begin] = {substring_keys(text_, n_, p, length), p, length};
             }
         }
-        if (buffer_.size() >= shortest_run_sorted_by_bytes) {
+        if (count_ >= shortest_run_sorted_by_bytes) {
             sort_buffer_by_bytes();
         } else {
-            std::sort(buffer_.begin(), buffer_.end(), [](const Keyed& a, const Keyed& b) {
+            std::sort(buffer_, buffer_ + count_, [](const Keyed& a, const Keyed& b) {
                 if (a.keys.second != b.keys.second) {
                     return a.keys.second < b.keys.second;
                 }
@@ -294,15 +323,12 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
     void sort_buffer_by_bytes()
     {
         const unsigned shift = symbol_bits_ + 1;
-        make_room(scratch_, buffer_.size());
-        scratch_.resize(buffer_.size());
         const Keyed* const sorted = sort_by_bytes(
-            buffer_.data(), scratch_.data(), buffer_.size(), shift + symbol_bits_,
-            [shift](const Keyed& entry) {
+            buffer_, scratch_, count_, shift + symbol_bits_, [shift](const Keyed& entry) {
                 return (std::uint64_t{entry.keys.second} << shift) | entry.keys.third_and_length;
             });
-        if (sorted != buffer_.data()) {
-            buffer_.swap(scratch_);
+        if (sorted != buffer_) {
+            std::swap(buffer_, scratch_);
         }
     }
 
@@ -311,8 +337,8 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
     // more than the substrings' symbols.
     void sort_tied_entries()
     {
-        Keyed* const entries = buffer_.data();
-        const std::size_t count = buffer_.size();
+        Keyed* const entries = buffer_;
+        const std::size_t count = count_;
         tied_.clear();
         for (std::size_t i = 0; i < count;) {
             std::size_t j = i + 1;
@@ -370,22 +396,6 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
         Index length;
     };
 
-    // What a buffered run takes for each entry: the buffer and the scratch of the sort by
-    // bytes, each reserved to the length of a run, and the stretches of ties to sort by their
-    // text, one for every two entries at most, in a table that may grow to twice that.
-    static constexpr std::size_t bytes_per_buffered_entry =
-        2 * sizeof(Keyed) + sizeof(std::pair<std::size_t, std::size_t>);
-
-    // Makes `table` hold `length` entries of room, where it holds fewer, without keeping the
-    // old room while the new is allocated, nor taking more than that.
-    static void make_room(std::vector<Keyed>& table, std::size_t length)
-    {
-        if (table.capacity() < length) {
-            table = {};
-            table.reserve(length);
-        }
-    }
-
     Text text_;
     Index n_;
     unsigned symbol_bits_; // the bits of the largest symbol
@@ -394,9 +404,14 @@ template <class Text, class Flags, class Index = typename Flags::Index> class Lm
     Index* slot_;
     const Index* keys_;
     NamesInOrder<Flags> namer_;
-    std::size_t longest_buffered_;
-    std::vector<Keyed> buffer_;
-    std::vector<Keyed> scratch_;                            // for the sort by bytes
+    std::size_t longest_buffered_ = 0;
+    // The run's entries, and the scratch of the sort by bytes: two tables of tables_length_
+    // entries, in the room or in owned_tables_.
+    Keyed* buffer_ = nullptr;
+    Keyed* scratch_ = nullptr;
+    std::size_t tables_length_ = 0;
+    std::unique_ptr<Keyed[]> owned_tables_;
+    std::size_t count_ = 0;                                 // the entries of the run in buffer_
     std::vector<std::pair<std::size_t, std::size_t>> tied_; // stretches to sort by their text
     Index text_ahead_ = 1;
     Index slot_ahead_ = 1;
@@ -434,10 +449,13 @@ std::pair<Index, Index> sort_and_name_lms_substrings_by_comparison(Text text, In
         seed_lms_positions_in_turn(text, n, work, sa);
     }
 
-    // work[c] is now where the run of first symbol c starts.
+    // work[c] is now where the run of first symbol c starts. The free memory past the keys
+    // may hold the runs' tables.
     Index* const slot = sa + m;
     std::fill(slot, sa + name_slots_end(n, m), Index{0});
-    LmsRuns<Text, Flags> runs(text, n, alphabet, slots, m, slot, keys, buffer_bytes);
+    const Index keys_length = keys != nullptr ? 2 * m : 0;
+    LmsRuns<Text, Flags> runs(text, n, alphabet, slots, m, slot, keys, free + keys_length,
+                              free_length - keys_length, buffer_bytes);
     const auto first_symbol = text[Index{0}];
     for (Index c = 0; c < alphabet; ++c) {
         runs.sort_and_name(work[c], c + 1 < alphabet ? work[c + 1] : m, c == first_symbol);
