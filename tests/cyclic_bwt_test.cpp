@@ -54,9 +54,7 @@ INSTANTIATE_TEST_SUITE_P(CyclicBwt, WorkedOut, testing::ValuesIn(worked_examples
 TEST(CyclicBwt, MatchesRotationSortOnGeneratedWords)
 {
     for (const std::string& word : words_of_every_shape()) {
-        const std::vector<std::size_t> order = reference_rotation_order(word);
-        const auto expected_row =
-            static_cast<std::size_t>(std::find(order.begin(), order.end(), 0) - order.begin());
+        const std::size_t expected_row = reference_row(word);
         const std::string expected = reference_bwt(word);
         for (const RouteSetup& route : every_route) {
             std::string text = word;
@@ -64,8 +62,7 @@ TEST(CyclicBwt, MatchesRotationSortOnGeneratedWords)
             cyclic_bwt(reinterpret_cast<unsigned char*>(text.data()), text.size(), route.settings,
                        &row);
             ASSERT_EQ(text, expected) << route.name << ", word " << printable(word);
-            ASSERT_EQ(row, word.empty() ? 0 : expected_row)
-                << route.name << ", word " << printable(word);
+            ASSERT_EQ(row, expected_row) << route.name << ", word " << printable(word);
         }
     }
 }

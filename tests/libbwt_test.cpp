@@ -25,14 +25,6 @@ unsigned char* bytes_of(std::string& word)
     return reinterpret_cast<unsigned char*>(word.data());
 }
 
-// The row of the sorted table of rotations that holds the word itself, the first of equal rows
-// (equal rotations sort by their starts, and the word starts at 0), by sorting the rotations.
-std::size_t reference_row(const std::string& word)
-{
-    const std::vector<std::size_t> order = reference_rotation_order(word);
-    return static_cast<std::size_t>(std::find(order.begin(), order.end(), 0) - order.begin());
-}
-
 bwt_options with_threads(unsigned threads)
 {
     bwt_options options = BWT_OPTIONS_INIT;

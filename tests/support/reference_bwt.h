@@ -27,6 +27,15 @@ inline std::vector<std::size_t> reference_rotation_order(std::string_view word)
     return rotations;
 }
 
+// The row of the sorted table that holds the word itself, the first of equal rows (equal
+// rotations sort by their starts, and the word starts at 0); 0 for the empty word.
+inline std::size_t reference_row(std::string_view word)
+{
+    const std::vector<std::size_t> order = reference_rotation_order(word);
+    const auto found = std::find(order.begin(), order.end(), std::size_t{0});
+    return found == order.end() ? 0 : static_cast<std::size_t>(found - order.begin());
+}
+
 inline std::string reference_bwt(std::string_view word)
 {
     std::string last_column;

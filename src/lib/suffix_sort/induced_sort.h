@@ -421,14 +421,14 @@ void seed_lms_positions(Text text, Index n, Index alphabet, Index* tails, Index*
                         const Parallel& parallel)
 {
     // The parts' tables, where the alphabet is small enough to be seeded in parts.
-    const auto table_bytes = [&] {
+    const auto parts_table_bytes = [&] {
         return std::uint64_t{parallel.threads} *
                padded_table_stride<Index>(static_cast<std::size_t>(alphabet)) * sizeof(Index);
     };
     const bool in_parts = parallel.threads > 1 && (alphabet <= largest_shared_alphabet ||
                                                    (parallel.threads >= fewest_sharing_threads &&
                                                     alphabet <= largest_alphabet_seeded_in_parts &&
-                                                    table_bytes() <= parallel.buffer_bytes));
+                                                    parts_table_bytes() <= parallel.buffer_bytes));
     if (!in_parts) {
         if (alphabet > largest_shared_alphabet) {
             seed_lms_positions_in_turn(text, n, tails, sa);
